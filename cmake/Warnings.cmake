@@ -1,0 +1,40 @@
+# Project-wide warnings and sanitizers, applied through an interface target that
+# every library, program and test links.
+add_library(kivaro_options INTERFACE)
+target_compile_options(kivaro_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(kivaro_options INTERFACE
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+if(KIVARO_WERROR)
+  target_compile_options(kivaro_options INTERFACE -Werror)
+endif()
+if(KIVARO_SANITIZE)
+  target_compile_options(kivaro_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kivaro_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Helper: a headless library of a subsystem (Qt Core/Sql only, never Widgets).
+function(kivaro_headless_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC kivaro_options Qt6::Core)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Helper: a widgets library of a subsystem.
+function(kivaro_ui_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC kivaro_options Qt6::Core Qt6::Widgets)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Helper: a GoogleTest test program registered with CTest.
+# kivaro_test(<name> SOURCES ... LIBS ...)
+function(kivaro_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE kivaro_options kivaro_testsupport ${T_LIBS} GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1"
+    TIMEOUT 600)
+endfunction()

@@ -1,0 +1,4 @@
+#pragma once
+
+// The program's general functions, by theme.
+#include "common/UFuncoesSQL.h"

@@ -1,0 +1,25 @@
+#include "db/Consultas.h"
+
+#include "db/UBD.h"
+
+namespace kivaro {
+
+QVariant SelectFrom(const QString& sSql) { return valorUnico(sSql); }
+
+QString QuotedStr(const QString& s) {
+    QString r = s;
+    r.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + r + QLatin1Char('\'');
+}
+
+QString ObterConfiguracao(const QString& sConfig) {
+    // The name is bound, never spliced into the statement.
+    QSqlQuery q = executarSQL(QStringLiteral(" SELECT TIPOVALOR, VALOR  FROM SIS0054  WHERE 1=1    AND CONFIG = ?"),
+                              {sConfig});
+    if (!q.next()) return QString();
+    const QString valor = q.value(1).toString();
+    if (valor.isEmpty() && q.value(0).toString() == QLatin1String("N")) return QStringLiteral("0");
+    return valor;
+}
+
+} // namespace kivaro

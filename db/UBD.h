@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/Erro.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <utility>
+#include <vector>
+
+namespace kivaro {
+
+// A statement the database refused, with SQLite's own message.
+class ErroBanco : public Erro {
+public:
+    using Erro::Erro;
+};
+
+// ---- Connection -----------------------------------------------------------
+// Every thread uses its own connection to the one database file, opened on first
+// use (WAL journal, 30 s busy timeout) and removed when the thread ends. The
+// file is opened read-write without being created: a missing file is an error.
+
+// Sets the database file (`FsDataBase`); connections opened on another file are
+// reopened on their next use.
+void definirCaminhoBanco(const QString& caminho);
+QString caminhoBanco();
+
+// The calling thread's connection; throws ErroBanco when it cannot be opened.
+QSqlDatabase conexao();
+
+// Opens (or reopens) the calling thread's connection. On failure shows
+// "Ao iniciar a conexão com o banco de dados. Erro (...)" and returns false.
+bool Conectar();
+// Closes the calling thread's connection; nothing when it is not open.
+void Desconectar();
+// True when the calling thread's connection is open.
+bool conectado();
+
+// ---- Statements -----------------------------------------------------------
+// Prepares and runs `sql` on the calling thread's connection, with positional
+// values bound in order. Throws ErroBanco with the database's message.
+QSqlQuery executarSQL(const QString& sql, const QVariantList& valores = {});
+// The same with values bound by name (":Par0" …).
+QSqlQuery executarSQLNomeado(const QString& sql, const std::vector<std::pair<QString, QVariant>>& valores);
+// The first column of the first row (null QVariant when there is no row).
+QVariant valorUnico(const QString& sql, const QVariantList& valores = {});
+// The database's message of a failed query.
+QString mensagemErro(const QSqlQuery& q);
+
+// ---- Transactions ---------------------------------------------------------
+struct TTransactionDesc {
+    quint32 TransactionID = 0;    // 0: this caller owns no transaction
+    quint32 GlobalID = 0;
+    int IsolationLevel = 0;
+    quint32 CustomIsolation = 0;
+};
+inline constexpr int xilReadCommitted = 1;
+
+// Starts a transaction unless the connection is already inside one (then the
+// descriptor is left with 0 and its commit and rollback do nothing). A zero
+// TransactionID shows an error and aborts silently.
+void IniciaTransacao(TTransactionDesc& td, int TransactionID);
+bool CommitTransacao(TTransactionDesc& td);
+bool RollbackTransacao(TTransactionDesc& td);
+// True when the calling thread's connection is inside a transaction.
+bool emTransacao();
+
+// Scoped unit of work for our own code: rolls back unless committed. Nested
+// scopes join the outer transaction.
+class Transacao {
+public:
+    Transacao();
+    ~Transacao();
+    Transacao(const Transacao&) = delete;
+    Transacao& operator=(const Transacao&) = delete;
+    // Commits (a no-op inside an outer transaction); throws ErroBanco on failure.
+    void commit();
+
+private:
+    TTransactionDesc td_;
+    bool terminada_ = false;
+};
+
+} // namespace kivaro

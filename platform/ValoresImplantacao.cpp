@@ -1,0 +1,25 @@
+#include "platform/ValoresImplantacao.h"
+
+#include "ValoresImplantacao_gerado.h"
+
+namespace kivaro {
+
+namespace {
+ValoresImplantacao& instancia() {
+    static ValoresImplantacao v{
+        QStringLiteral(KIVARO_DEPLOY_WS_URL),        QStringLiteral(KIVARO_DEPLOY_WS_USUARIO),
+        QStringLiteral(KIVARO_DEPLOY_WS_SENHA),      QStringLiteral(KIVARO_DEPLOY_WS_TOKEN),
+        QStringLiteral(KIVARO_DEPLOY_FTP_HOST),      QStringLiteral(KIVARO_DEPLOY_FTP_USUARIO),
+        QStringLiteral(KIVARO_DEPLOY_FTP_SENHA),     QStringLiteral(KIVARO_DEPLOY_URL_INSTALADOR),
+        QStringLiteral(KIVARO_DEPLOY_URL_AJUDA),     QStringLiteral(KIVARO_DEPLOY_SENHA_CONFIG),
+        QStringLiteral(KIVARO_DEPLOY_SENHA_AMBIENTE),
+    };
+    return v;
+}
+} // namespace
+
+const ValoresImplantacao& valoresImplantacao() { return instancia(); }
+
+void teste::definirValoresImplantacao(const ValoresImplantacao& v) { instancia() = v; }
+
+} // namespace kivaro

@@ -1,0 +1,106 @@
+#include "platform/dialogs/DialogsQt.h"
+
+#include "platform/dialogs/TextosPadrao.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+namespace kivaro {
+
+namespace {
+
+// Runs f on the user-interface thread and waits for it.
+template <class F>
+void naThreadDaInterface(F&& f) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+QMessageBox::Icon iconeQt(Icone i) {
+    switch (i) {
+    case Icone::Informacao: return QMessageBox::Information;
+    case Icone::Aviso: return QMessageBox::Warning;
+    case Icone::Erro: return QMessageBox::Critical;
+    case Icone::Pergunta: return QMessageBox::Question;
+    case Icone::Nenhum: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ParBotao {
+    Botao nosso;
+    QMessageBox::StandardButton qt;
+    TextoPadrao texto;
+};
+
+const ParBotao paresBotoes[] = {
+    {BotaoSim, QMessageBox::Yes, TextoPadrao::Sim},
+    {BotaoNao, QMessageBox::No, TextoPadrao::Nao},
+    {BotaoOk, QMessageBox::Ok, TextoPadrao::Ok},
+    {BotaoCancelar, QMessageBox::Cancel, TextoPadrao::Cancelar},
+    {BotaoAbortar, QMessageBox::Abort, TextoPadrao::Abortar},
+    {BotaoRepetir, QMessageBox::Retry, TextoPadrao::Repetir},
+    {BotaoIgnorar, QMessageBox::Ignore, TextoPadrao::Ignorar},
+    {BotaoTodos, QMessageBox::YesToAll, TextoPadrao::Todos},
+    {BotaoNaoParaTodos, QMessageBox::NoToAll, TextoPadrao::NaoParaTodos},
+    {BotaoSimParaTodos, QMessageBox::SaveAll, TextoPadrao::SimParaTodos},
+};
+
+} // namespace
+
+Botao DialogsQt::mensagem(const QString& texto, const QString& titulo, Icone icone, Botoes botoes) {
+    Botao resposta = BotaoOk;
+    naThreadDaInterface([&] {
+        QMessageBox caixa(iconeQt(icone), titulo, texto, QMessageBox::NoButton, QApplication::activeWindow());
+        if (botoes == 0) botoes = BotaoOk;
+        for (const auto& p : paresBotoes) {
+            if (!(botoes & p.nosso)) continue;
+            caixa.addButton(p.qt);
+            caixa.button(p.qt)->setText(textoPadrao(p.texto));
+        }
+        const auto r = static_cast<QMessageBox::StandardButton>(caixa.exec());
+        resposta = BotaoCancelar;
+        for (const auto& p : paresBotoes)
+            if (p.qt == r) resposta = p.nosso;
+        if (r == QMessageBox::NoButton || r == QMessageBox::Escape) resposta = (botoes & BotaoNao) ? BotaoNao : BotaoCancelar;
+    });
+    return resposta;
+}
+
+QString DialogsQt::senha(const QString& titulo, const QString& prompt) {
+    QString resultado;
+    naThreadDaInterface([&] {
+        QInputDialog d(QApplication::activeWindow());
+        d.setWindowTitle(titulo);
+        d.setLabelText(prompt);
+        d.setTextEchoMode(QLineEdit::Password);
+        d.setOkButtonText(textoPadrao(TextoPadrao::Ok));
+        d.setCancelButtonText(textoPadrao(TextoPadrao::Cancelar));
+        if (d.exec() == QDialog::Accepted) resultado = d.textValue();
+    });
+    return resultado;
+}
+
+QString DialogsQt::entrada(const QString& titulo, const QString& prompt, const QString& padrao) {
+    QString resultado = padrao;
+    naThreadDaInterface([&] {
+        QInputDialog d(QApplication::activeWindow());
+        d.setWindowTitle(titulo);
+        d.setLabelText(prompt);
+        d.setTextValue(padrao);
+        d.setOkButtonText(textoPadrao(TextoPadrao::Ok));
+        d.setCancelButtonText(textoPadrao(TextoPadrao::Cancelar));
+        if (d.exec() == QDialog::Accepted) resultado = d.textValue();
+    });
+    return resultado;
+}
+
+} // namespace kivaro

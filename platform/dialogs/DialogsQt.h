@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/dialogs/Dialogs.h"
+
+namespace kivaro {
+
+// Message boxes and input boxes on Qt Widgets. Callable from any thread: a call
+// from a worker is shown by the user-interface thread (blocking queued call) and
+// its answer returned to the worker.
+class DialogsQt : public Dialogs {
+public:
+    Botao mensagem(const QString& texto, const QString& titulo, Icone icone, Botoes botoes) override;
+    QString senha(const QString& titulo, const QString& prompt) override;
+    QString entrada(const QString& titulo, const QString& prompt, const QString& padrao) override;
+};
+
+} // namespace kivaro

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QKeySequence>
+#include <QObject>
+#include <QVector>
+
+class QWidget;
+
+namespace kivaro {
+
+// System-wide hot keys: registered with the window system so that they work
+// while another program has the focus (X11 key grab; RegisterHotKey on Windows).
+// Where neither is available the keys become application-wide shortcuts of the
+// window given. Each key pressed emits `acionada` with its identifier.
+class TeclasGlobais : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit TeclasGlobais(QWidget* janela);
+    ~TeclasGlobais() override;
+
+    // Registers key `tecla` (for example Ctrl+F2) under `id`; true when the
+    // window system took it (false: only the in-program shortcut works).
+    bool registrar(int id, const QKeySequence& tecla);
+    void liberarTodas();
+
+    bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr* resultado) override;
+
+signals:
+    void acionada(int id);
+
+private:
+    struct Registro {
+        int id;
+        unsigned codigoTecla;
+        unsigned modificadores;
+        bool sistema;
+    };
+    QWidget* janela_;
+    QVector<Registro> registros_;
+    bool filtroInstalado_ = false;
+};
+
+} // namespace kivaro
