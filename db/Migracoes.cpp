@@ -133,7 +133,13 @@ void AtualizaBanco() {
         else
             aplicar(n, lista[static_cast<size_t>(n - 1)]);
     }
-    for (const char* c : indicesPosMigracao) executarSQL(sql(c));
+    for (const char* c : indicesPosMigracao) {
+        try {
+            executarSQL(sql(c));
+        } catch (const ErroBanco&) {
+            // An index only speeds queries up; its absence changes no result.
+        }
+    }
 }
 
 } // namespace kivaro
