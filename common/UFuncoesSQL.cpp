@@ -68,7 +68,11 @@ QDateTime comoDataHora(const QVariant& v) {
     return v.toDateTime();
 }
 
-QString semAspas(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+// A value's text; never a null text, which would bind SQL NULL.
+QString semAspas(const QVariant& v) {
+    const QString s = v.isNull() ? QString() : v.toString();
+    return s.isNull() ? QStringLiteral("") : s;
+}
 
 // A number as the builders' numeric values are written: decimal comma → point.
 // Only a real number may reach the database (never SQL text).
