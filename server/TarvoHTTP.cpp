@@ -1,0 +1,543 @@
+#include "server/TarvoHTTP.h"
+
+#include "platform/ValoresImplantacao.h"
+#include "server/FuncSistema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <chrono>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+namespace kivaro {
+
+namespace {
+
+void iniciarCurl() {
+    static std::once_flag uma;
+    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QMutex mutexIndicador;
+IndicadorOcupado indicadorOcupado;
+
+// Shows the busy pointer for the lifetime of the object, whatever happens.
+class PonteiroOcupado {
+public:
+    PonteiroOcupado() { chamar(true); }
+    ~PonteiroOcupado() { chamar(false); }
+    PonteiroOcupado(const PonteiroOcupado&) = delete;
+    PonteiroOcupado& operator=(const PonteiroOcupado&) = delete;
+
+private:
+    static void chamar(bool b) {
+        IndicadorOcupado f;
+        {
+            QMutexLocker trava(&mutexIndicador);
+            f = indicadorOcupado;
+        }
+        if (f) f(b);
+    }
+};
+
+struct Transferencia {
+    QByteArray* corpo = nullptr;
+    QStringList* cabecalhos = nullptr;
+    QString* razao = nullptr;
+    std::chrono::steady_clock::time_point ultimaAtividade;
+    curl_off_t ultimoTotal = -1;
+    int limiteOciosoMs = 0;
+    bool estourou = false;
+};
+
+size_t aoReceberCorpo(char* dados, size_t tam, size_t n, void* ud) {
+    auto* t = static_cast<Transferencia*>(ud);
+    t->corpo->append(dados, static_cast<qsizetype>(tam * n));
+    return tam * n;
+}
+
+size_t aoReceberCabecalho(char* dados, size_t tam, size_t n, void* ud) {
+    auto* t = static_cast<Transferencia*>(ud);
+    QString linha = QString::fromLatin1(dados, static_cast<qsizetype>(tam * n));
+    while (linha.endsWith(QLatin1Char('\n')) || linha.endsWith(QLatin1Char('\r'))) linha.chop(1);
+    if (linha.startsWith(QStringLiteral("HTTP/"))) {
+        // A new answer (an interim 100 or the final one) starts over.
+        t->cabecalhos->clear();
+        const QStringList partes = linha.split(QLatin1Char(' '));
+        *t->razao = partes.size() > 2 ? partes.mid(2).join(QLatin1Char(' ')) : QString();
+        return tam * n;
+    }
+    if (!linha.isEmpty()) t->cabecalhos->append(linha);
+    return tam * n;
+}
+
+// Read time-out: the transfer is abandoned when no byte moved for the limit.
+int aoProgredir(void* ud, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* t = static_cast<Transferencia*>(ud);
+    const auto agora = std::chrono::steady_clock::now();
+    if (dlnow + ulnow != t->ultimoTotal) {
+        t->ultimoTotal = dlnow + ulnow;
+        t->ultimaAtividade = agora;
+        return 0;
+    }
+    if (t->limiteOciosoMs > 0 &&
+        std::chrono::duration_cast<std::chrono::milliseconds>(agora - t->ultimaAtividade).count() >
+            t->limiteOciosoMs) {
+        t->estourou = true;
+        return 1;
+    }
+    return 0;
+}
+
+struct LiberaCurl {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct LiberaLista {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// Splits a text into lines as a string list does: a final line break opens no
+// empty line.
+QStringList emLinhas(const QString& s) {
+    if (s.isEmpty()) return {};
+    static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
+    QStringList l = s.split(quebra);
+    if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
+    return l;
+}
+
+// Rewraps a text to lines of at most `largura` characters, breaking at blanks
+// where possible, and keeps the first `maxLinhas` lines.
+QString reembrulhar(const QString& s, int largura, int maxLinhas) {
+    QStringList saida;
+    for (QString linha : emLinhas(s)) {
+        while (linha.size() > largura) {
+            qsizetype corte = linha.lastIndexOf(QLatin1Char(' '), largura);
+            if (corte <= 0) corte = largura;
+            saida.append(linha.left(corte));
+            linha = linha.mid(corte).trimmed();
+        }
+        saida.append(linha);
+        if (saida.size() >= maxLinhas) break;
+    }
+    while (saida.size() > maxLinhas) saida.removeLast();
+    return saida.join(QStringLiteral("\r\n"));
+}
+
+QString decodificarEntidades(const QString& s) {
+    static const QRegularExpression ent(QStringLiteral("&(#x[0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);"));
+    static const QHash<QString, QChar> nomes{
+        {QStringLiteral("lt"), QLatin1Char('<')},   {QStringLiteral("gt"), QLatin1Char('>')},
+        {QStringLiteral("amp"), QLatin1Char('&')},  {QStringLiteral("quot"), QLatin1Char('"')},
+        {QStringLiteral("apos"), QLatin1Char('\'')}, {QStringLiteral("nbsp"), QChar(0xA0)},
+    };
+    QString r;
+    qsizetype pos = 0;
+    auto it = ent.globalMatch(s);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        r.append(s.mid(pos, m.capturedStart() - pos));
+        const QString nome = m.captured(1);
+        QString troca = m.captured(0);
+        bool ok = false;
+        if (nome.startsWith(QStringLiteral("#x"), Qt::CaseInsensitive)) {
+            const uint c = nome.mid(2).toUInt(&ok, 16);
+            if (ok && c > 0 && c <= 0x10FFFF) troca = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        } else if (nome.startsWith(QLatin1Char('#'))) {
+            const uint c = nome.mid(1).toUInt(&ok, 10);
+            if (ok && c > 0 && c <= 0x10FFFF) troca = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        } else if (nomes.contains(nome)) {
+            troca = nomes.value(nome);
+        }
+        r.append(troca);
+        pos = m.capturedEnd();
+    }
+    r.append(s.mid(pos));
+    return r;
+}
+
+QString cabecalho(const QStringList& linhas, const QString& nome) {
+    const QString prefixo = nome + QLatin1Char(':');
+    for (const QString& l : linhas)
+        if (l.startsWith(prefixo, Qt::CaseInsensitive)) return l.mid(prefixo.size()).trimmed();
+    return QString();
+}
+
+} // namespace
+
+QString nomeMetodo(TipoRequisicao t) {
+    switch (t) {
+    case TipoRequisicao::trGET: return QStringLiteral("GET");
+    case TipoRequisicao::trPOST: return QStringLiteral("POST");
+    case TipoRequisicao::trPUT: return QStringLiteral("PUT");
+    case TipoRequisicao::trDEL: return QStringLiteral("DELETE");
+    case TipoRequisicao::trPATCH: return QStringLiteral("PATCH");
+    }
+    return QStringLiteral("GET");
+}
+
+void definirIndicadorOcupado(IndicadorOcupado f) {
+    QMutexLocker trava(&mutexIndicador);
+    indicadorOcupado = std::move(f);
+}
+
+TTarvoHTTP::TTarvoHTTP() { iniciarCurl(); }
+
+QString TTarvoHTTP::textoResposta() const {
+    QString r;
+    for (const QString& l : RespHTTP) r += l + QStringLiteral("\r\n");
+    return r;
+}
+
+void TTarvoHTTP::trace(const QString& linha) const {
+    if (!FsNomeArqLog.isEmpty()) GravarTextoArquivo(linha, FsNomeArqLog, true);
+}
+
+QString TTarvoHTTP::BasicAuth(const QString& sLogin, const QString& sSenha) {
+    return EncodeBase64(pelaPaginaCodigo(sLogin + QLatin1Char(':') + sSenha));
+}
+
+QString TTarvoHTTP::EncodeBase64(const QString& inStr) {
+    QByteArray bytes;
+    bytes.reserve(inStr.size());
+    for (const QChar c : inStr) bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    return EncodeBase64Bytes(bytes);
+}
+
+QStringList TTarvoHTTP::montarCabecalhos(const QString& sLogin, const QString& sPassWord,
+                                         const QStringList& sHeaders, bool bJsonUTF8) const {
+    QStringList l;
+    if (bJsonUTF8) {
+        l << QStringLiteral("Content-Type: application/json")
+          << QStringLiteral("Accept-Charset: utf-8;q=*;q=0.7");
+    }
+    for (const QString& h : sHeaders)
+        if (!h.isEmpty()) l << h;
+    if (!sLogin.isEmpty() && !sPassWord.isEmpty())
+        l << QStringLiteral("authorization: Basic ") + BasicAuth(sLogin, sPassWord);
+    return l;
+}
+
+void TTarvoHTTP::enviar(const QString& metodo, const QString& url, const QStringList& linhasCabecalho,
+                        bool comCorpo) {
+    ResponseCode = 0;
+    ResponseText.clear();
+    RawHeaders.clear();
+    corpoResposta.clear();
+    urlFinal = url;
+
+    std::unique_ptr<CURL, LiberaCurl> c(curl_easy_init());
+    if (!c) {
+        ResponseCode = 500;
+        ResponseText = QStringLiteral("Falha ao iniciar o cliente HTTP");
+        return;
+    }
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray metodoBytes = metodo.toLatin1();
+    curl_easy_setopt(c.get(), CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c.get(), CURLOPT_CUSTOMREQUEST, metodoBytes.constData());
+
+    bool temContentType = false;
+    std::unique_ptr<curl_slist, LiberaLista> lista;
+    auto acrescentar = [&](const QByteArray& linha) {
+        lista.reset(curl_slist_append(lista.release(), linha.constData()));
+    };
+    for (const QString& h : linhasCabecalho) {
+        if (h.startsWith(QStringLiteral("Content-Type:"), Qt::CaseInsensitive)) temContentType = true;
+        acrescentar(h.toUtf8());
+    }
+    // The transport adds no content type and no "Expect" of its own.
+    if (!temContentType) acrescentar("Content-Type:");
+    acrescentar("Expect:");
+    curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, lista.get());
+
+    const bool metodoComCorpo = metodo == QLatin1String("POST") || metodo == QLatin1String("PUT") ||
+                                metodo == QLatin1String("PATCH");
+    if (comCorpo && !corpo_.isEmpty()) {
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, corpo_.constData());
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo_.size()));
+    } else if (metodoComCorpo) {
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    } else if (metodo == QLatin1String("GET")) {
+        curl_easy_setopt(c.get(), CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(c.get(), CURLOPT_CUSTOMREQUEST, nullptr);
+    }
+
+    Transferencia t;
+    t.corpo = &corpoResposta;
+    t.cabecalhos = &RawHeaders;
+    t.razao = &ResponseText;
+    t.ultimaAtividade = std::chrono::steady_clock::now();
+    t.limiteOciosoMs = TimeOut > 0 ? TimeOut : 0;
+    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, aoReceberCorpo);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c.get(), CURLOPT_HEADERFUNCTION, aoReceberCabecalho);
+    curl_easy_setopt(c.get(), CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, aoProgredir);
+    curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
+    if (TimeOut > 0) curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
+
+    char erroCurl[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, erroCurl);
+    const CURLcode res = curl_easy_perform(c.get());
+    if (res != CURLE_OK) {
+        ResponseCode = 500;
+        RawHeaders.clear();
+        corpoResposta.clear();
+        if (t.estourou)
+            ResponseText = QStringLiteral("Tempo de espera esgotado (%1 ms)").arg(TimeOut);
+        else
+            ResponseText = QString::fromUtf8(erroCurl[0] ? erroCurl : curl_easy_strerror(res));
+        return;
+    }
+    long status = 0;
+    curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
+    ResponseCode = static_cast<int>(status);
+}
+
+void TTarvoHTTP::HTTPMethodTarvo(const QString& Method, QString AURL, const QString& sLogin,
+                                 const QString& sPassWord, const QStringList& sHeaders, bool bJsonUTF8) {
+    PonteiroOcupado ponteiro;
+    struct AoFim {
+        const TTarvoHTTP* h;
+        ~AoFim() { h->trace(QStringLiteral("Chegou no final da TTarvoHTTP.HTTPMethodTarvo")); }
+    } aoFim{this};
+
+    RespHTTP.clear();
+    const QStringList linhas = montarCabecalhos(sLogin, sPassWord, sHeaders, bJsonUTF8);
+    trace(QStringLiteral("Antes de chamar o método: ") + Method + QStringLiteral(" na url: ") + AURL);
+    enviar(Method, AURL, linhas, true);
+
+    for (int contador = 1; contador <= 11; ++contador) {
+        const int st = ResponseCode;
+        if (st != 301 && st != 302 && st != 303 && st != 307) break;
+        const QString linhaContador = QStringLiteral("Contador: %1 - Código do resultado: %2").arg(contador).arg(st);
+        trace(linhaContador);
+        QString location = cabecalho(RawHeaders, QStringLiteral("Location"));
+        const qsizetype pv = location.indexOf(QLatin1Char(';'));
+        if (pv >= 0) location = location.left(pv).trimmed();
+        AURL = resolverLocation(AURL, location);
+        trace(linhaContador);
+        const bool paraGET = st == 303 || ((st == 301 || st == 302) && Method == QLatin1String("POST"));
+        enviar(paraGET ? QStringLiteral("GET") : Method, AURL, linhas, false);
+    }
+
+    const bool sucesso = ResponseCode == 200 || ResponseCode == 201;
+    const bool utf8 = IsUTF8 || respostaEhUTF8(cabecalho(RawHeaders, QStringLiteral("Content-Type")), corpoResposta);
+    QString texto = utf8 ? QString::fromUtf8(corpoResposta) : dePaginaCodigo(corpoResposta);
+    if (ParseText) texto = decodificarEntidades(texto);
+    RespHTTP = emLinhas(texto);
+    trace(QStringLiteral("Código da resposta: %1 - Resposta: (").arg(ResponseCode) + textoResposta() +
+          QLatin1Char(')'));
+
+    if (!sucesso && ResponseCode != 404) {
+        const QString msg = QStringLiteral("Erro HTTP: %1 ").arg(ResponseCode) + ResponseText +
+                            QStringLiteral("\r\nURL: ") + AURL + QStringLiteral("\r\nResposta HTTP:") +
+                            reembrulhar(textoResposta(), 80, 20);
+        trace(QStringLiteral("Resposta não é OK e teve algum erro: ") + msg);
+        throw ErroHTTP(ResponseCode, msg);
+    }
+}
+
+QString TTarvoHTTP::Requisitar(TipoRequisicao tiporequisicao, const QString& url, const QString& sJson,
+                               const QString& sLogin, const QString& sPassWord, const QStringList& sHeaders,
+                               bool bConverterUTF8, bool bJsonUTF8, const QString& bodyParam) {
+    corpo_.clear();
+    RespHTTP.clear();
+    if (!sJson.isEmpty()) corpo_ = sJson.toUtf8();
+    if (tiporequisicao == TipoRequisicao::trPOST && !bodyParam.isEmpty()) corpo_ = bodyParam.toUtf8();
+    HTTPMethodTarvo(nomeMetodo(tiporequisicao), url, sLogin, sPassWord, sHeaders, bJsonUTF8);
+    QString r = removerMarcacao(pelaPaginaCodigo(textoResposta()));
+    if (bConverterUTF8) r = QString::fromUtf8(paraPaginaCodigo(r));
+    trace(QStringLiteral("Chegou no final da TTarvoHTTP.Requisitar"));
+    return r;
+}
+
+QString TTarvoHTTP::SendFileTarvo(const QStringList& arquivos, const QString& url, const QString&,
+                                  const QString&) {
+    try {
+        std::unique_ptr<CURL, LiberaCurl> c(curl_easy_init());
+        if (!c) throw Erro(QStringLiteral("Falha ao iniciar o cliente HTTP"));
+        curl_mime* mime = curl_mime_init(c.get());
+        std::unique_ptr<curl_mime, void (*)(curl_mime*)> dono(mime, curl_mime_free);
+        for (const QString& caminho : arquivos) {
+            if (!QFileInfo::exists(caminho)) continue;
+            curl_mimepart* parte = curl_mime_addpart(mime);
+            curl_mime_name(parte, "arquivo[]");
+            if (curl_mime_filedata(parte, QFile::encodeName(caminho).constData()) != CURLE_OK) continue;
+            curl_mime_type(parte, "multipart/form-data");
+        }
+        const QByteArray urlBytes = url.toUtf8();
+        const QByteArray token = (QStringLiteral("token: ") + valoresImplantacao().tokenWS).toUtf8();
+        std::unique_ptr<curl_slist, LiberaLista> lista(curl_slist_append(nullptr, token.constData()));
+        lista.reset(curl_slist_append(lista.release(), "Expect:"));
+        curl_easy_setopt(c.get(), CURLOPT_URL, urlBytes.constData());
+        curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c.get(), CURLOPT_MIMEPOST, mime);
+        curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, lista.get());
+        Transferencia t;
+        corpoResposta.clear();
+        RawHeaders.clear();
+        t.corpo = &corpoResposta;
+        t.cabecalhos = &RawHeaders;
+        t.razao = &ResponseText;
+        t.ultimaAtividade = std::chrono::steady_clock::now();
+        t.limiteOciosoMs = TimeOut > 0 ? TimeOut : 0;
+        curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, aoReceberCorpo);
+        curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(c.get(), CURLOPT_HEADERFUNCTION, aoReceberCabecalho);
+        curl_easy_setopt(c.get(), CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, aoProgredir);
+        curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
+        if (TimeOut > 0) curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
+        const CURLcode res = curl_easy_perform(c.get());
+        if (res != CURLE_OK)
+            throw Erro(t.estourou ? QStringLiteral("Tempo de espera esgotado (%1 ms)").arg(TimeOut)
+                                  : QString::fromUtf8(curl_easy_strerror(res)));
+        long status = 0;
+        curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
+        ResponseCode = static_cast<int>(status);
+        const bool utf8 = IsUTF8 || respostaEhUTF8(cabecalho(RawHeaders, QStringLiteral("Content-Type")), corpoResposta);
+        RespHTTP = emLinhas(utf8 ? QString::fromUtf8(corpoResposta) : dePaginaCodigo(corpoResposta));
+        if (status != 200 && status != 201)
+            throw Erro(QStringLiteral("Erro HTTP: %1 ").arg(status) + ResponseText);
+        return textoResposta();
+    } catch (const std::exception& e) {
+        return QStringLiteral("ERRO SendFileTarvo: ") + mensagemDe(e);
+    }
+}
+
+QString resolverLocation(const QString& urlAtual, const QString& location) {
+    static const QRegularExpression absoluta(QStringLiteral("^(https?|ftp)://"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const qsizetype fimEsquema = urlAtual.indexOf(QStringLiteral("://"));
+    if (location.startsWith(QStringLiteral("//"))) {
+        // Same scheme, other host.
+        return (fimEsquema > 0 ? urlAtual.left(fimEsquema + 1) : QStringLiteral("http:")) + location;
+    }
+    if (absoluta.match(location).hasMatch()) return location;
+    if (location.startsWith(QStringLiteral("www."), Qt::CaseInsensitive)) return QStringLiteral("http://") + location;
+    if (location.startsWith(QLatin1Char('/')) && fimEsquema > 0) {
+        // A path from the host's root.
+        const qsizetype fimHost = urlAtual.indexOf(QLatin1Char('/'), fimEsquema + 3);
+        return (fimHost < 0 ? urlAtual : urlAtual.left(fimHost)) + location;
+    }
+    QString semConsulta = urlAtual;
+    const qsizetype q = semConsulta.indexOf(QLatin1Char('?'));
+    if (q >= 0) semConsulta.truncate(q);
+    return semConsulta.left(semConsulta.lastIndexOf(QLatin1Char('/')) + 1) + location;
+}
+
+QString removerMarcacao(const QString& s) {
+    QString r = s;
+    qsizetype pos = 0;
+    while (true) {
+        qsizetype ini = r.indexOf(QLatin1Char('<'), pos);
+        if (ini < 0) break;
+        const qsizetype fim = r.indexOf(QLatin1Char('>'), ini);
+        if (fim < 0) break;
+        const qsizetype ultimo = r.lastIndexOf(QLatin1Char('<'), fim);
+        if (ultimo > ini) ini = ultimo;
+        r.remove(ini, fim - ini + 1);
+        pos = ini;
+    }
+    return r;
+}
+
+bool respostaEhUTF8(const QString& contentType, const QByteArray& corpo) {
+    const QString ct = contentType.toLower();
+    if (ct.contains(QStringLiteral("utf-8"))) return true;
+    if (ct.contains(QStringLiteral("xhtml+xml"))) {
+        static const QRegularExpression decl(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']utf-8[\"']"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        return decl.match(QString::fromLatin1(corpo.left(512))).hasMatch();
+    }
+    if (ct.contains(QStringLiteral("html"))) {
+        const QString corpoMin = QString::fromLatin1(corpo).toLower();
+        const qsizetype ini = corpoMin.indexOf(QStringLiteral("<head>"));
+        if (ini < 0) return false;
+        qsizetype fim = corpoMin.indexOf(QStringLiteral("</head>"), ini);
+        if (fim < 0) fim = corpoMin.size();
+        return corpoMin.mid(ini, fim - ini).contains(QStringLiteral("<meta charset=\"utf-8\">"));
+    }
+    return false;
+}
+
+bool DownloadArquivo(const QString& Origem, const QString& Destino, int iTimeOutMs) {
+    iniciarCurl();
+    const QString parcial = Destino + QStringLiteral(".parcial");
+    QFile arq(parcial);
+    if (!arq.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Erro(QStringLiteral("Não foi possível criar o arquivo ") + Destino + QStringLiteral(": ") +
+                   arq.errorString());
+    struct Escrita {
+        QFile* f;
+        bool falhou = false;
+    } escrita{&arq};
+    auto escrever = +[](char* dados, size_t tam, size_t n, void* ud) -> size_t {
+        auto* e = static_cast<Escrita*>(ud);
+        const auto total = static_cast<qint64>(tam * n);
+        if (e->f->write(dados, total) != total) {
+            e->falhou = true;
+            return 0;
+        }
+        return tam * n;
+    };
+    std::unique_ptr<CURL, LiberaCurl> c(curl_easy_init());
+    const QByteArray url = Origem.toUtf8();
+    const QByteArray agente = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    curl_easy_setopt(c.get(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_USERAGENT, agente.constData());
+    curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, escrever);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &escrita);
+    if (iTimeOutMs > 0) {
+        curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(iTimeOutMs));
+        // Read time-out: less than one byte per second for that long.
+        curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, iTimeOutMs / 1000)));
+    }
+    const CURLcode res = curl_easy_perform(c.get());
+    long status = 0;
+    curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
+    arq.close();
+    if (escrita.falhou) {
+        QFile::remove(parcial);
+        throw Erro(QStringLiteral("Erro ao gravar o arquivo ") + Destino);
+    }
+    if (res != CURLE_OK || status < 200 || status > 299) {
+        QFile::remove(parcial);
+        return false;
+    }
+    QFile::remove(Destino);
+    if (!QFile::rename(parcial, Destino)) {
+        QFile::remove(parcial);
+        throw Erro(QStringLiteral("Erro ao gravar o arquivo ") + Destino);
+    }
+    return true;
+}
+
+bool conexaoPossivel(const QString& url, int iTimeOutMs) {
+    iniciarCurl();
+    std::unique_ptr<CURL, LiberaCurl> c(curl_easy_init());
+    if (!c) return false;
+    const QByteArray u = url.toUtf8();
+    curl_easy_setopt(c.get(), CURLOPT_URL, u.constData());
+    curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_CONNECT_ONLY, 1L);
+    if (iTimeOutMs > 0) curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(iTimeOutMs));
+    return curl_easy_perform(c.get()) == CURLE_OK;
+}
+
+} // namespace kivaro
