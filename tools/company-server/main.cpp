@@ -27,8 +27,8 @@ const char* const kUso = R"(Uso: kivaro-company-server <comando> [opções]
 
 Comandos:
   servir            --pasta DIR [--porta N (8765; 0 = qualquer)] [--arquivo-porta ARQ]
-                    [--falha 500|lento|html|lixo|redirecionar|fechar] [--atraso-ms N]
-                    [--redirecionamentos N] [--rotas-teste] [--registro]
+                    [--falha 500|lento|html|lixo|array|redirecionar|fechar] [--atraso-ms N]
+                    [--redirecionamentos N] [--resposta-ok TEXTO] [--rotas-teste] [--registro]
                     [--usuario U] [--senha S] [--token T]
   publicar          --pasta DIR --dispositivo D [--subpasta UP] [--zip] ARQUIVO...
   aviso             --pasta DIR --dispositivo D --numero N --texto TEXTO [--data AAAA-MM-DD]
@@ -75,13 +75,16 @@ std::string exigir(const Opcoes& o, const std::string& k) {
 
 const char* const kJson = "application/json; charset=utf-8";
 
+// The word of a positive verdict ("OK"; tests ask for other letter cases).
+std::string palavraOk = "OK";
+
 void responderJson(httplib::Response& res, const json& j, int status = 200) {
     res.status = status;
     res.set_content(j.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
 }
 
 void responderVeredito(httplib::Response& res, bool ok, const std::string& mensagem) {
-    responderJson(res, json{{"resposta", ok ? "OK" : "erro"}, {"mensagem", mensagem}});
+    responderJson(res, json{{"resposta", ok ? palavraOk : "erro"}, {"mensagem", mensagem}});
 }
 
 std::string texto(const json& j, const char* membro) {
@@ -108,6 +111,8 @@ struct Configuracao {
     std::string senha = KIVARO_DEPLOY_WS_SENHA;
     std::string token = KIVARO_DEPLOY_WS_TOKEN;
 };
+
+
 
 bool autorizado(const httplib::Request& req, const Configuracao& c) {
     const std::string esperado = base64(c.usuario + ":" + c.senha);
@@ -137,6 +142,11 @@ bool aplicarFalha(const httplib::Request& req, httplib::Response& res, const Con
     if (c.falha == "lixo") {
         res.status = 200;
         res.set_content("\x01\x02 isto n\xc3\xa3o \xc3\xa9 JSON {{[", kJson);
+        return true;
+    }
+    if (c.falha == "array") {
+        res.status = 200;
+        res.set_content("[]", kJson);
         return true;
     }
     if (c.falha == "redirecionar") {
@@ -287,7 +297,8 @@ int servir(const Opcoes& o) {
     c.usuario = o.valor("--usuario", c.usuario);
     c.senha = o.valor("--senha", c.senha);
     c.token = o.valor("--token", c.token);
-    static const std::vector<std::string> falhas{"", "500", "lento", "html", "lixo", "redirecionar", "fechar"};
+    palavraOk = o.valor("--resposta-ok", palavraOk);
+    static const std::vector<std::string> falhas{"", "500", "lento", "html", "lixo", "array", "redirecionar", "fechar"};
     if (std::find(falhas.begin(), falhas.end(), c.falha) == falhas.end()) throw Recusa{"falha desconhecida: " + c.falha};
 
     fs::create_directories(c.pasta);
