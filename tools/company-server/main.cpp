@@ -249,7 +249,11 @@ void rotasTeste(httplib::Server& s) {
     auto eco = [](const httplib::Request& req, httplib::Response& res) {
         json cab = json::object();
         for (const auto& [k, v] : req.headers) cab[k] = v;
-        responderJson(res, json{{"metodo", req.method}, {"caminho", req.path}, {"corpo", req.body}, {"cabecalhos", cab}});
+        json arquivos = json::array();
+        for (const auto& [campo, f] : req.files)
+            arquivos.push_back({{"campo", campo}, {"nome", f.filename}, {"tipo", f.content_type}, {"conteudo", f.content}});
+        responderJson(res, json{{"metodo", req.method}, {"caminho", req.path}, {"corpo", req.body}, {"cabecalhos", cab},
+                                {"arquivos", arquivos}});
     };
     for (const std::string p : {"/teste/eco", "/teste/api/novo", "/teste/redir/0"}) {
         s.Get(p, eco).Post(p, eco).Put(p, eco).Delete(p, eco).Patch(p, eco);
