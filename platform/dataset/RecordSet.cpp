@@ -1,0 +1,1603 @@
+#include "platform/dataset/RecordSet.h"
+
+#include "platform/Erro.h"
+#include "platform/dialogs/TextosPadrao.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kivaro {
+
+namespace ds {
+
+struct Schema {
+    std::vector<FieldDef> fields;
+    QHash<QString, int> byName;          // upper-case name → index
+};
+
+struct Store;
+
+struct Row {
+    quint64 id = 0;
+    QVariantList values;
+    QVariantList original;               // as read from the database
+    RowStatus status = RowStatus::Unmodified;
+    const RecordSet* pendingOwner = nullptr;   // being inserted, not yet posted
+    std::vector<std::shared_ptr<Store>> details;
+    bool detailsLoaded = false;
+};
+
+struct Store {
+    std::vector<std::unique_ptr<Row>> rows;
+    std::vector<RecordSet*> cursors;
+};
+
+namespace {
+std::atomic<quint64> proximoId{1};
+}
+
+quint64 novoId() { return proximoId.fetch_add(1); }
+
+// Deep copy of a store's rows (nested details included); ids are kept so that
+// cursors find their rows again.
+std::vector<std::unique_ptr<Row>> copiarLinhas(const Store& s) {
+    std::vector<std::unique_ptr<Row>> out;
+    out.reserve(s.rows.size());
+    for (const auto& r : s.rows) {
+        auto c = std::make_unique<Row>();
+        c->id = r->id;
+        c->values = r->values;
+        c->original = r->original;
+        c->status = r->status;
+        c->pendingOwner = r->pendingOwner;
+        c->detailsLoaded = r->detailsLoaded;
+        for (const auto& d : r->details) {
+            auto nd = std::make_shared<Store>();
+            nd->rows = copiarLinhas(*d);
+            c->details.push_back(std::move(nd));
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+} // namespace ds
+
+using ds::Row;
+using ds::Store;
+
+namespace {
+
+bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+QString standard(TextoPadrao t, const QString& a) {
+    QString s = textoPadrao(t);
+    const int i = s.indexOf(QLatin1String("%s"));
+    if (i >= 0) s.replace(i, 2, a);
+    return s;
+}
+
+const QCollator& collator(bool caseInsensitive) {
+    static const QCollator sensivel = [] {
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    static const QCollator insensivel = [] {
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return caseInsensitive ? insensivel : sensivel;
+}
+
+// Orders two values of one field: nulls first.
+int comparar(const FieldDef& def, const QVariant& a, const QVariant& b, bool caseInsensitive) {
+    const bool na = nulo(a), nb = nulo(b);
+    if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+    switch (def.type) {
+    case FieldType::Integer: {
+        const qlonglong x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Decimal: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Date: {
+        const QDate x = a.toDate(), y = b.toDate();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::DateTime: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Bytes: {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default:
+        return collator(caseInsensitive).compare(a.toString(), b.toString());
+    }
+}
+
+bool textual(FieldType t) { return t == FieldType::Text || t == FieldType::FixedText || t == FieldType::Memo; }
+
+// Restores the row context after an event handler, whatever it throws.
+struct Contexto {
+    const QVariantList*& alvo;
+    const QVariantList* antes;
+    Contexto(const QVariantList*& a, const QVariantList* novo) : alvo(a), antes(a) { alvo = novo; }
+    ~Contexto() { alvo = antes; }
+};
+
+QStringList listaCampos(const QString& campos) {
+    QStringList out;
+    for (const QString& c : campos.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = c.trimmed();
+        if (!t.isEmpty()) out << t;
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- Construction ----------------------------------------------------------------
+
+RecordSet::RecordSet(const QString& name, QObject* parent)
+    : QObject(parent), name_(name), schema_(std::make_shared<ds::Schema>()) {}
+
+RecordSet::~RecordSet() {
+    for (auto& d : details_)
+        if (d.cursor && d.cursor->master_ == this) d.cursor->master_ = nullptr;
+    if (master_) {
+        auto& v = master_->details_;
+        v.erase(std::remove_if(v.begin(), v.end(), [this](const DetailDef& d) { return d.cursor == this; }), v.end());
+    }
+    detach();
+}
+
+// ---- Fields ----------------------------------------------------------------------
+
+void RecordSet::checkDefined() const {
+    if (active()) throw Erro(QStringLiteral("Os campos de %1 não podem ser alterados com o conjunto aberto").arg(name_));
+}
+
+FieldDef& RecordSet::addField(const FieldDef& def) {
+    checkDefined();
+    const QString chave = def.name.toUpper();
+    if (schema_->byName.contains(chave)) throw Erro(QStringLiteral("Campo '%1' duplicado").arg(def.name));
+    if (schema_.use_count() > 1) schema_ = std::make_shared<ds::Schema>(*schema_);
+    schema_->byName.insert(chave, static_cast<int>(schema_->fields.size()));
+    schema_->fields.push_back(def);
+    handlers_.resize(schema_->fields.size());
+    return schema_->fields.back();
+}
+
+void RecordSet::clearFields() {
+    checkDefined();
+    schema_ = std::make_shared<ds::Schema>();
+    handlers_.clear();
+}
+
+int RecordSet::fieldCount() const { return static_cast<int>(schema_->fields.size()); }
+
+const FieldDef& RecordSet::fieldDef(int index) const { return schema_->fields.at(static_cast<size_t>(index)); }
+
+int RecordSet::fieldIndex(const QString& name) const { return schema_->byName.value(name.trimmed().toUpper(), -1); }
+
+Field RecordSet::field(const QString& name) {
+    const int i = fieldIndex(name);
+    if (i < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(name));
+    return Field(this, i);
+}
+
+Field RecordSet::findField(const QString& name) {
+    const int i = fieldIndex(name);
+    return i < 0 ? Field() : Field(this, i);
+}
+
+QStringList RecordSet::fieldNames() const {
+    QStringList out;
+    for (const auto& f : schema_->fields) out << f.name;
+    return out;
+}
+
+const RecordSet::FieldHandlers* RecordSet::fieldHandlers(int field) const {
+    if (field < 0 || field >= static_cast<int>(handlers_.size())) return nullptr;
+    return &handlers_[static_cast<size_t>(field)];
+}
+
+void RecordSet::onValidate(const QString& f, FieldEvent h) { handlers_[static_cast<size_t>(field(f).index())].validate = std::move(h); }
+void RecordSet::onChange(const QString& f, FieldEvent h) { handlers_[static_cast<size_t>(field(f).index())].change = std::move(h); }
+void RecordSet::onGetText(const QString& f, GetTextEvent h) { handlers_[static_cast<size_t>(field(f).index())].getText = std::move(h); }
+void RecordSet::onSetText(const QString& f, SetTextEvent h) { handlers_[static_cast<size_t>(field(f).index())].setText = std::move(h); }
+
+// ---- Statement -------------------------------------------------------------------
+
+void RecordSet::setParam(const QString& name, const QVariant& value) {
+    for (auto& [n, v] : params_)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    params_.emplace_back(name, value);
+}
+
+QVariant RecordSet::param(const QString& name) const {
+    for (const auto& [n, v] : params_)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return QVariant();
+}
+
+QString RecordSet::updateTable() const {
+    if (!updateTable_.isEmpty()) return updateTable_;
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = from.match(commandText_);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+// ---- Store binding and notifications ---------------------------------------------
+
+void RecordSet::attach(std::shared_ptr<Store> store) {
+    if (store_ == store) return;
+    detach();
+    store_ = std::move(store);
+    if (store_) store_->cursors.push_back(this);
+}
+
+void RecordSet::detach() {
+    if (!store_) return;
+    auto& c = store_->cursors;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+    store_.reset();
+    view_.clear();
+    pos_ = -1;
+}
+
+void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
+    view_.clear();
+    invalidateAggregates();
+    if (!store_) {
+        pos_ = -1;
+        return;
+    }
+    Row* pendente = nullptr;
+    view_.reserve(store_->rows.size());
+    for (const auto& r : store_->rows) {
+        if (r->status == RowStatus::Deleted) continue;
+        if (r->pendingOwner) {
+            if (r->pendingOwner == this) pendente = r.get();
+            continue;
+        }
+        if (filter_) {
+            Contexto ctx(context_, &r->values);
+            if (!filter_(*this)) continue;
+        }
+        view_.push_back(r.get());
+    }
+    if (!order_.empty()) {
+        std::vector<std::pair<int, SortKey>> chaves;
+        for (const auto& k : order_) {
+            const int i = fieldIndex(k.field);
+            if (i >= 0) chaves.emplace_back(i, k);
+        }
+        std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) {
+            for (const auto& [i, k] : chaves) {
+                const int c = comparar(fieldDef(i), a->values[i], b->values[i], k.caseInsensitive);
+                if (c != 0) return k.descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    if (pendente) {
+        const int p = std::clamp(pendingPos_, 0, static_cast<int>(view_.size()));
+        view_.insert(view_.begin() + p, pendente);
+    }
+    pos_ = -1;
+    if (keep)
+        for (size_t i = 0; i < view_.size(); ++i)
+            if (view_[i]->id == keep) {
+                pos_ = static_cast<int>(i);
+                break;
+            }
+    if (pos_ < 0 && !view_.empty()) pos_ = std::clamp(fallbackPos, 0, static_cast<int>(view_.size()) - 1);
+}
+
+void RecordSet::resync(Bookmark keep) {
+    rebuildView(keep, pos_);
+    if (view_.empty()) bof_ = eof_ = true;
+    else bof_ = eof_ = false;
+    syncDetails();
+    emitDataSetChanged();
+}
+
+void RecordSet::notifyStore(Bookmark keepForThis) {
+    if (!store_) return;
+    const auto cursores = store_->cursors;  // a cursor may be removed while notified
+    for (RecordSet* c : cursores) {
+        if (c == this) continue;
+        if (std::find(store_->cursors.begin(), store_->cursors.end(), c) == store_->cursors.end()) continue;
+        c->resync(c->bookmark());
+    }
+    resync(keepForThis);
+}
+
+void RecordSet::emitDataSetChanged() {
+    if (disableCount_ > 0) {
+        pendingNotify_ = true;
+        return;
+    }
+    emit dataSetChanged();
+}
+
+void RecordSet::emitCurrentChanged() {
+    if (disableCount_ > 0) {
+        pendingNotify_ = true;
+        return;
+    }
+    emit currentChanged();
+}
+
+void RecordSet::emitStateChanged() {
+    if (disableCount_ > 0) {
+        pendingNotify_ = true;
+        return;
+    }
+    emit stateChanged();
+}
+
+void RecordSet::emitRecordChanged(int row) {
+    if (disableCount_ > 0) {
+        pendingNotify_ = true;
+        return;
+    }
+    emit recordChanged(row);
+}
+
+void RecordSet::emitFieldChanged(int field) {
+    invalidateAggregates();
+    if (disableCount_ > 0) {
+        pendingNotify_ = true;
+        return;
+    }
+    emit fieldChanged(field);
+    if (pos_ >= 0) emit recordChanged(pos_);
+}
+
+void RecordSet::setState(RecordState s) {
+    if (state_ == s) return;
+    state_ = s;
+    emitStateChanged();
+}
+
+void RecordSet::disableControls() { ++disableCount_; }
+
+void RecordSet::enableControls() {
+    if (disableCount_ == 0) return;
+    if (--disableCount_ == 0 && pendingNotify_) {
+        pendingNotify_ = false;
+        emit dataSetChanged();
+        emit currentChanged();
+        emit stateChanged();
+    }
+}
+
+// ---- Current record --------------------------------------------------------------
+
+void RecordSet::checkActive() const {
+    if (!active()) throw Erro(QStringLiteral("Operação não permitida em um conjunto de dados fechado (%1)").arg(name_));
+}
+
+Row* RecordSet::currentRow() const {
+    if (pos_ < 0 || pos_ >= static_cast<int>(view_.size())) return nullptr;
+    return view_[static_cast<size_t>(pos_)];
+}
+
+const QVariantList* RecordSet::currentValues() const {
+    if (editing()) return &buffer_;
+    Row* r = currentRow();
+    return r ? &r->values : nullptr;
+}
+
+QVariant RecordSet::readField(int field) const {
+    const FieldDef& d = fieldDef(field);
+    if (d.kind == FieldKind::Aggregate) return aggregateValue(d.name);
+    const QVariantList* v = context_ ? context_ : currentValues();
+    if (!v || field >= v->size()) return QVariant();
+    return (*v)[field];
+}
+
+QVariant RecordSet::value(const QString& f) const {
+    const int i = fieldIndex(f);
+    if (i < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(f));
+    return readField(i);
+}
+
+void RecordSet::setValue(const QString& f, const QVariant& v) {
+    const int i = fieldIndex(f);
+    if (i < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(f));
+    writeField(i, v);
+}
+
+QVariant RecordSet::valueOf(int field) const { return readField(field); }
+void RecordSet::setValueOf(int field, const QVariant& v) { writeField(field, v); }
+
+QVariant RecordSet::oldValueOf(int field) const {
+    Row* r = editing() ? editRow_ : currentRow();
+    if (!r || field >= r->original.size()) return QVariant();
+    return r->original[field];
+}
+
+void RecordSet::writeField(int field, const QVariant& v) {
+    const FieldDef& d = fieldDef(field);
+    if (d.kind == FieldKind::Aggregate) throw Erro(standard(TextoPadrao::CampoNaoPodeSerAlterado, d.displayLabel()));
+    if (calcTarget_) {
+        if (d.kind != FieldKind::Calculated) throw Erro(standard(TextoPadrao::CampoNaoPodeSerAlterado, d.displayLabel()));
+        (*calcTarget_)[field] = valores::converter(d, v);
+        return;
+    }
+    checkActive();
+    if (d.kind == FieldKind::Calculated) throw Erro(standard(TextoPadrao::CampoNaoPodeSerAlterado, d.displayLabel()));
+    if (!editing())
+        throw Erro(QStringLiteral("Conjunto de dados não está em modo de edição ou inserção (%1)").arg(name_));
+    if (d.readOnly) throw Erro(standard(TextoPadrao::CampoNaoPodeSerAlterado, d.displayLabel()));
+
+    const QVariant novo = valores::converter(d, v);
+    const QVariant antigo = buffer_[field];
+    buffer_[field] = novo;
+    const quint64 minhaEscrita = ++writeSerial_[static_cast<size_t>(field)];
+    const quint64 edicao = editSerial_;
+    modified_ = true;
+    const auto mesmaEdicao = [&] { return editSerial_ == edicao && editing(); };
+    const FieldHandlers& h = handlers_[static_cast<size_t>(field)];
+    if (h.validate) {
+        try {
+            h.validate(Field(this, field));
+        } catch (...) {
+            // A refused value is undone, unless the validation wrote the field
+            // itself (it cleared it) or ended the edit.
+            if (mesmaEdicao()) {
+                if (writeSerial_[static_cast<size_t>(field)] == minhaEscrita) buffer_[field] = antigo;
+                calculate(buffer_);
+                emitFieldChanged(field);
+            }
+            throw;
+        }
+    }
+    if (!mesmaEdicao()) return;
+    propagateLinks(field);
+    calculate(buffer_);
+    emitFieldChanged(field);
+    if (h.change) h.change(Field(this, field));
+}
+
+void RecordSet::calculate(QVariantList& values) {
+    bool temCalc = false;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (fieldDef(i).kind == FieldKind::Calculated) {
+            values[i] = QVariant();
+            temCalc = true;
+        }
+    if (!temCalc || !onCalcFields) return;
+    QVariantList* antes = calcTarget_;
+    calcTarget_ = &values;
+    struct Restaura {
+        QVariantList*& a;
+        QVariantList* v;
+        ~Restaura() { a = v; }
+    } r{calcTarget_, antes};
+    Contexto ctx(context_, &values);
+    onCalcFields(*this);
+}
+
+void RecordSet::recalculate() {
+    if (!store_) return;
+    for (auto& r : store_->rows) calculate(r->values);
+    if (editing()) calculate(buffer_);
+    invalidateAggregates();
+    emitDataSetChanged();
+}
+
+// ---- Opening -------------------------------------------------------------------
+
+void RecordSet::bindFields(const ProviderRows& rows, std::vector<int>& columnOfField) {
+    if (schema_->fields.empty()) {
+        for (int c = 0; c < rows.columns.size(); ++c) {
+            QVariant exemplo;
+            for (const auto& r : rows.rows)
+                if (!nulo(r[c])) {
+                    exemplo = r[c];
+                    break;
+                }
+            const int meta = c < static_cast<int>(rows.metaTypes.size()) ? rows.metaTypes[static_cast<size_t>(c)] : 0;
+            if (fieldIndex(rows.columns[c]) < 0)
+                addField(FieldDef::make(rows.columns[c], valores::tipoDe(exemplo, meta)));
+        }
+    }
+    QHash<QString, int> colunas;
+    for (int c = 0; c < rows.columns.size(); ++c) colunas.insert(rows.columns[c].toUpper(), c);
+    columnOfField.assign(static_cast<size_t>(fieldCount()), -1);
+    for (int i = 0; i < fieldCount(); ++i) {
+        const FieldDef& d = fieldDef(i);
+        if (d.kind != FieldKind::Stored && d.kind != FieldKind::Joined) continue;
+        const int c = colunas.value(d.name.toUpper(), -1);
+        if (c < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(d.name));
+        columnOfField[static_cast<size_t>(i)] = c;
+    }
+}
+
+void RecordSet::prepareDetailsOf(Row& row) {
+    row.details.clear();
+    for (size_t k = 0; k < details_.size(); ++k) row.details.push_back(std::make_shared<Store>());
+    row.detailsLoaded = false;
+}
+
+void RecordSet::loadInto(Store& store, const ProviderRows& rows) {
+    std::vector<int> col;
+    bindFields(rows, col);
+    handlers_.resize(static_cast<size_t>(fieldCount()));
+    store.rows.clear();
+    store.rows.reserve(rows.rows.size());
+    for (const auto& linha : rows.rows) {
+        auto r = std::make_unique<Row>();
+        r->id = ds::novoId();
+        r->values.reserve(fieldCount());
+        for (int i = 0; i < fieldCount(); ++i) {
+            const int c = col[static_cast<size_t>(i)];
+            r->values << (c >= 0 ? valores::converter(fieldDef(i), linha[c]) : QVariant());
+        }
+        r->original = r->values;
+        prepareDetailsOf(*r);
+        calculate(r->values);
+        store.rows.push_back(std::move(r));
+    }
+}
+
+void RecordSet::open() {
+    if (active()) return;
+    if (master_) {
+        if (!master_->active()) throw Erro(QStringLiteral("O conjunto mestre de %1 não está aberto").arg(name_));
+        return;
+    }
+    if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
+    fire(beforeOpen);
+    const ProviderRows linhas = provider_->open(commandText_, params_);
+    auto store = std::make_shared<Store>();
+    loadInto(*store, linhas);
+    writeSerial_.assign(static_cast<size_t>(fieldCount()), 0);
+    attach(store);
+    state_ = RecordState::Browse;
+    rebuildView(0, 0);
+    bof_ = true;
+    eof_ = view_.empty();
+    syncDetails();
+    emitStateChanged();
+    emitDataSetChanged();
+    fire(afterOpen);
+    if (!view_.empty()) fire(afterScroll);
+}
+
+void RecordSet::createDataSet() {
+    if (active()) close();
+    handlers_.resize(static_cast<size_t>(fieldCount()));
+    writeSerial_.assign(static_cast<size_t>(fieldCount()), 0);
+    attach(std::make_shared<Store>());
+    state_ = RecordState::Browse;
+    rebuildView(0, 0);
+    bof_ = eof_ = true;
+    syncDetails();
+    emitStateChanged();
+    emitDataSetChanged();
+}
+
+void RecordSet::close() {
+    if (!active()) return;
+    if (master_) return;  // a nested set closes with its master
+    fire(beforeClose);
+    buffer_.clear();
+    editRow_ = nullptr;
+    detailSnapshot_.clear();
+    modified_ = false;
+    ++editSerial_;
+    detach();
+    state_ = RecordState::Inactive;
+    bof_ = eof_ = true;
+    syncDetails();
+    emitStateChanged();
+    emitDataSetChanged();
+    fire(afterClose);
+}
+
+void RecordSet::refresh() {
+    checkActive();
+    checkBrowseMode();
+    fire(beforeRefresh);
+    if (changeCount() > 0)
+        throw Erro(QStringLiteral("É preciso gravar ou cancelar as alterações antes de atualizar os dados"));
+    // Stay on the same key when it comes back.
+    QVariantList chave;
+    std::vector<int> camposChave;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (fieldDef(i).key) camposChave.push_back(i);
+    if (Row* r = currentRow())
+        for (int i : camposChave) chave << r->values[i];
+    const int posAntes = pos_;
+    if (master_) {
+        Row* mr = master_->currentRow();
+        if (mr) {
+            auto prov = provider_ ? provider_ : master_->provider_;
+            if (!prov) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
+            const ProviderRows linhas = prov->open(commandText_, master_->parametersFor(*this, *mr));
+            loadInto(*store_, linhas);
+        }
+    } else {
+        if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
+        const ProviderRows linhas = provider_->open(commandText_, params_);
+        loadInto(*store_, linhas);
+    }
+    Bookmark alvo = 0;
+    if (!chave.isEmpty())
+        for (const auto& r : store_->rows) {
+            bool igual = true;
+            for (size_t k = 0; k < camposChave.size() && igual; ++k)
+                igual = r->values[camposChave[k]] == chave[static_cast<int>(k)];
+            if (igual) {
+                alvo = r->id;
+                break;
+            }
+        }
+    const auto cursores = store_->cursors;
+    for (RecordSet* c : cursores)
+        if (c != this) c->resync(0);
+    rebuildView(alvo, posAntes);
+    bof_ = eof_ = view_.empty();
+    syncDetails();
+    emitDataSetChanged();
+    fire(afterRefresh);
+}
+
+void RecordSet::emptyDataSet() {
+    checkActive();
+    if (editing()) cancel();
+    store_->rows.clear();
+    notifyStore(0);
+}
+
+// ---- Nested details --------------------------------------------------------------
+
+void RecordSet::addDetail(RecordSet& detail, const std::vector<std::pair<QString, QString>>& links) {
+    checkDefined();
+    if (&detail == this || detail.master_) throw Erro(QStringLiteral("Conjunto de detalhe inválido (%1)").arg(detail.name_));
+    DetailDef d;
+    d.cursor = &detail;
+    for (const auto& [campoDetalhe, campoMestre] : links) {
+        const int df = detail.fieldIndex(campoDetalhe);
+        const int mf = fieldIndex(campoMestre);
+        if (df < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(campoDetalhe));
+        if (mf < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(campoMestre));
+        d.links.emplace_back(df, mf);
+    }
+    d.empty = std::make_shared<Store>();
+    details_.push_back(std::move(d));
+    detail.master_ = this;
+}
+
+Parametros RecordSet::parametersFor(const RecordSet& d, const Row& masterRow) const {
+    // The detail's own parameters, then those named after master fields.
+    static const QRegularExpression literais(QStringLiteral("'(?:[^']|'')*'"));
+    static const QRegularExpression nomes(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    Parametros p = d.params_;
+    QString semLiterais = d.commandText_;
+    semLiterais.replace(literais, QStringLiteral("''"));
+    auto it = nomes.globalMatch(semLiterais);
+    while (it.hasNext()) {
+        const QString nome = it.next().captured(1);
+        bool ja = false;
+        for (const auto& par : p) ja = ja || par.first.compare(nome, Qt::CaseInsensitive) == 0;
+        const int mf = fieldIndex(nome);
+        if (!ja && mf >= 0) p.emplace_back(nome, valores::paraBanco(fieldDef(mf), masterRow.values[mf]));
+    }
+    return p;
+}
+
+void RecordSet::ensureDetailsLoaded(Row& row) {
+    if (row.detailsLoaded) return;
+    if (row.details.size() != details_.size()) {
+        row.details.resize(details_.size());
+        for (auto& d : row.details)
+            if (!d) d = std::make_shared<Store>();
+    }
+    if (row.status == RowStatus::Inserted || row.pendingOwner) {
+        row.detailsLoaded = true;
+        return;
+    }
+    for (size_t k = 0; k < details_.size(); ++k) {
+        RecordSet& d = *details_[k].cursor;
+        const Parametros p = parametersFor(d, row);
+        auto prov = d.provider_ ? d.provider_ : provider_;
+        if (!prov) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(d.name_));
+        const ProviderRows linhas = prov->open(d.commandText_, p);
+        d.loadInto(*row.details[k], linhas);
+        if (d.writeSerial_.size() != static_cast<size_t>(d.fieldCount()))
+            d.writeSerial_.assign(static_cast<size_t>(d.fieldCount()), 0);
+    }
+    row.detailsLoaded = true;
+}
+
+void RecordSet::syncDetails() {
+    for (size_t k = 0; k < details_.size(); ++k) {
+        RecordSet& d = *details_[k].cursor;
+        Row* r = active() ? currentRow() : nullptr;
+        std::shared_ptr<Store> s;
+        if (r) {
+            ensureDetailsLoaded(*r);
+            s = r->details[k];
+        } else if (active()) {
+            s = details_[k].empty;
+        }
+        if (d.store_ == s && d.active() == static_cast<bool>(s)) continue;
+        if (d.editing()) {
+            d.buffer_.clear();
+            d.editRow_ = nullptr;
+            ++d.editSerial_;
+        }
+        d.attach(s);
+        if (!s) d.detach();
+        d.handlers_.resize(static_cast<size_t>(d.fieldCount()));
+        if (d.writeSerial_.size() != static_cast<size_t>(d.fieldCount()))
+            d.writeSerial_.assign(static_cast<size_t>(d.fieldCount()), 0);
+        d.modified_ = false;
+        const RecordState antes = d.state_;
+        d.state_ = s ? RecordState::Browse : RecordState::Inactive;
+        d.rebuildView(0, 0);
+        d.bof_ = true;
+        d.eof_ = d.view_.empty();
+        d.syncDetails();
+        if (antes != d.state_) d.emitStateChanged();
+        d.emitDataSetChanged();
+        d.emitCurrentChanged();
+    }
+}
+
+void RecordSet::propagateLinks(int masterField) {
+    Row* r = editing() ? editRow_ : currentRow();
+    if (!r || !r->detailsLoaded) return;
+    for (size_t k = 0; k < details_.size(); ++k) {
+        const auto& dd = details_[k];
+        bool afeta = false;
+        for (const auto& [df, mf] : dd.links) afeta = afeta || mf == masterField;
+        if (!afeta || k >= r->details.size()) continue;
+        Store& s = *r->details[k];
+        const QVariant v = buffer_[masterField];
+        for (auto& linha : s.rows)
+            for (const auto& [df, mf] : dd.links) {
+                if (mf != masterField) continue;
+                const QVariant nv = valores::converter(dd.cursor->fieldDef(df), v);
+                if (linha->values[df] == nv) continue;
+                linha->values[df] = nv;
+                if (linha->status == RowStatus::Unmodified) linha->status = RowStatus::Modified;
+            }
+        RecordSet& d = *dd.cursor;
+        if (d.editing())
+            for (const auto& [df, mf] : dd.links)
+                if (mf == masterField) d.buffer_[df] = valores::converter(d.fieldDef(df), v);
+        if (d.store_.get() == &s) d.resync(d.bookmark());
+    }
+}
+
+void RecordSet::checkParentState() {
+    if (!master_) return;
+    if (!master_->active() || (!master_->editing() && master_->isEmpty()))
+        throw Erro(QStringLiteral("Registro mestre não informado."));
+    if (!master_->editing()) master_->edit();
+}
+
+// ---- Cursor -----------------------------------------------------------------------
+
+bool RecordSet::isEmpty() const { return view_.empty(); }
+int RecordSet::recordCount() const { return static_cast<int>(view_.size()); }
+int RecordSet::recNo() const { return pos_ < 0 ? 0 : pos_ + 1; }
+
+void RecordSet::moveTo(int pos) {
+    const Row* antes = currentRow();
+    pos_ = view_.empty() ? -1 : std::clamp(pos, 0, static_cast<int>(view_.size()) - 1);
+    if (currentRow() != antes) {
+        syncDetails();
+        emitCurrentChanged();
+    }
+}
+
+void RecordSet::first() {
+    checkActive();
+    checkBrowseMode();
+    fire(beforeScroll);
+    moveTo(0);
+    bof_ = true;
+    eof_ = view_.empty();
+    fire(afterScroll);
+}
+
+void RecordSet::last() {
+    checkActive();
+    checkBrowseMode();
+    fire(beforeScroll);
+    moveTo(static_cast<int>(view_.size()) - 1);
+    eof_ = true;
+    bof_ = view_.empty();
+    fire(afterScroll);
+}
+
+int RecordSet::moveBy(int distance) {
+    checkActive();
+    checkBrowseMode();
+    fire(beforeScroll);
+    int movidos = 0;
+    if (distance > 0 && !eof_) {
+        const int alvo = std::min(pos_ + distance, static_cast<int>(view_.size()) - 1);
+        movidos = alvo - pos_;
+        if (movidos < distance) eof_ = true;
+        if (movidos > 0) bof_ = false;
+        moveTo(alvo);
+    } else if (distance < 0 && !bof_) {
+        const int alvo = std::max(pos_ + distance, 0);
+        movidos = alvo - pos_;
+        if (movidos > distance) bof_ = true;
+        if (movidos < 0) eof_ = false;
+        moveTo(alvo);
+    }
+    fire(afterScroll);
+    return movidos;
+}
+
+void RecordSet::next() { moveBy(1); }
+void RecordSet::prior() { moveBy(-1); }
+
+void RecordSet::setRecNo(int recNo) {
+    checkActive();
+    checkBrowseMode();
+    if (recNo < 1 || recNo > recordCount() || recNo == this->recNo()) return;
+    fire(beforeScroll);
+    moveTo(recNo - 1);
+    bof_ = eof_ = false;
+    fire(afterScroll);
+}
+
+Bookmark RecordSet::bookmark() const {
+    Row* r = currentRow();
+    return r ? r->id : 0;
+}
+
+bool RecordSet::bookmarkValid(Bookmark b) const { return rowOf(b) >= 0; }
+
+bool RecordSet::gotoBookmark(Bookmark b) {
+    checkActive();
+    checkBrowseMode();
+    const int p = rowOf(b);
+    if (p < 0) return false;
+    fire(beforeScroll);
+    moveTo(p);
+    bof_ = eof_ = false;
+    fire(afterScroll);
+    return true;
+}
+
+int RecordSet::rowOf(Bookmark b) const {
+    if (!b) return -1;
+    for (size_t i = 0; i < view_.size(); ++i)
+        if (view_[i]->id == b) return static_cast<int>(i);
+    return -1;
+}
+
+// ---- Editing ----------------------------------------------------------------------
+
+int RecordSet::addUpdateRecordHook(std::function<void()> hook) {
+    const int id = nextHookId_++;
+    updateHooks_.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void RecordSet::removeUpdateRecordHook(int id) {
+    updateHooks_.erase(std::remove_if(updateHooks_.begin(), updateHooks_.end(),
+                                      [id](const auto& h) { return h.first == id; }),
+                       updateHooks_.end());
+}
+
+void RecordSet::checkBrowseMode() {
+    if (!editing()) return;
+    if (modified_) post();
+    else cancel();
+}
+
+void RecordSet::insert() { beginInsert(false); }
+void RecordSet::append() { beginInsert(true); }
+
+void RecordSet::beginInsert(bool append) {
+    checkActive();
+    checkBrowseMode();
+    fire(beforeInsert);
+    checkParentState();
+    fire(beforeScroll);
+
+    auto linha = std::make_unique<Row>();
+    linha->id = ds::novoId();
+    for (int i = 0; i < fieldCount(); ++i) linha->values << QVariant();
+    linha->original = linha->values;
+    linha->status = RowStatus::Inserted;
+    linha->pendingOwner = this;
+    prepareDetailsOf(*linha);
+    linha->detailsLoaded = true;
+    if (master_) {
+        for (const auto& dd : master_->details_)
+            if (dd.cursor == this)
+                for (const auto& [df, mf] : dd.links)
+                    linha->values[df] = valores::converter(fieldDef(df), master_->readField(mf));
+    }
+    Row* r = linha.get();
+    beforeInsert_ = bookmark();
+    auto& linhas = store_->rows;
+    auto onde = linhas.end();
+    if (!append)
+        if (Row* atual = currentRow())
+            onde = std::find_if(linhas.begin(), linhas.end(), [atual](const auto& x) { return x.get() == atual; });
+    linhas.insert(onde, std::move(linha));
+    pendingPos_ = append ? static_cast<int>(view_.size()) : std::max(pos_, 0);
+
+    buffer_ = r->values;
+    editRow_ = r;
+    ++editSerial_;
+    modified_ = false;
+    state_ = RecordState::Insert;
+    rebuildView(r->id, pendingPos_);
+    bof_ = eof_ = false;
+    try {
+        syncDetails();
+        emitStateChanged();
+        emitDataSetChanged();
+        fire(onNewRecord);
+        if (editRow_ == r) calculate(buffer_);
+    } catch (...) {
+        if (editRow_ == r) {
+            auto it = std::find_if(linhas.begin(), linhas.end(), [r](const auto& x) { return x.get() == r; });
+            if (it != linhas.end()) linhas.erase(it);
+            editRow_ = nullptr;
+            buffer_.clear();
+            ++editSerial_;
+            state_ = RecordState::Browse;
+            rebuildView(beforeInsert_, pendingPos_);
+            bof_ = eof_ = view_.empty();
+            syncDetails();
+            emitStateChanged();
+            emitDataSetChanged();
+        }
+        throw;
+    }
+    if (editRow_ != r) return;  // onNewRecord ended the insertion itself
+    modified_ = false;
+    fire(afterInsert);
+    fire(afterScroll);
+}
+
+void RecordSet::edit() {
+    checkActive();
+    if (editing()) return;
+    if (view_.empty()) {
+        insert();
+        return;
+    }
+    fire(beforeEdit);
+    checkParentState();
+    Row* r = currentRow();
+    if (!r) return;
+    ensureDetailsLoaded(*r);
+    detailSnapshot_.clear();
+    for (const auto& d : r->details) {
+        auto copia = std::make_shared<Store>();
+        copia->rows = ds::copiarLinhas(*d);
+        detailSnapshot_.push_back(std::move(copia));
+    }
+    buffer_ = r->values;
+    editRow_ = r;
+    ++editSerial_;
+    modified_ = false;
+    setState(RecordState::Edit);
+    fire(afterEdit);
+}
+
+void RecordSet::post() {
+    checkActive();
+    if (!editing()) return;
+    for (const auto& [id, hook] : std::vector(updateHooks_)) hook();
+    if (!editing()) return;
+    for (auto& dd : details_)
+        if (dd.cursor->editing()) dd.cursor->post();
+    fire(beforePost);
+    if (!editing()) return;
+    for (int i = 0; i < fieldCount(); ++i) {
+        const FieldDef& d = fieldDef(i);
+        if (d.required && (d.kind == FieldKind::Stored || d.kind == FieldKind::Joined) && nulo(buffer_[i]))
+            throw Erro(standard(TextoPadrao::CampoDeveTerValor, d.displayLabel()));
+    }
+    Row* r = editRow_;
+    r->values = buffer_;
+    if (state_ == RecordState::Insert) {
+        r->status = RowStatus::Inserted;
+        r->pendingOwner = nullptr;
+    } else if (r->status != RowStatus::Inserted) {
+        bool igual = true;
+        for (int i = 0; i < fieldCount() && igual; ++i)
+            if (fieldDef(i).kind != FieldKind::Calculated && fieldDef(i).kind != FieldKind::Aggregate)
+                igual = r->values[i] == r->original[i];
+        r->status = igual ? RowStatus::Unmodified : RowStatus::Modified;
+    }
+    calculate(r->values);
+    buffer_.clear();
+    editRow_ = nullptr;
+    detailSnapshot_.clear();
+    modified_ = false;
+    ++editSerial_;
+    state_ = RecordState::Browse;
+    if (master_ && master_->editing()) master_->modified_ = true;
+    notifyStore(r->id);
+    emitStateChanged();
+    fire(afterPost);
+}
+
+void RecordSet::cancel() {
+    checkActive();
+    if (!editing()) return;
+    for (auto& dd : details_)
+        if (dd.cursor->editing()) dd.cursor->cancel();
+    fire(beforeCancel);
+    if (!editing()) return;
+    const bool eraInsercao = state_ == RecordState::Insert;
+    if (eraInsercao) fire(beforeScroll);
+    Row* r = editRow_;
+    Bookmark voltar = r->id;
+    if (eraInsercao) {
+        auto& linhas = store_->rows;
+        auto it = std::find_if(linhas.begin(), linhas.end(), [r](const auto& x) { return x.get() == r; });
+        if (it != linhas.end()) linhas.erase(it);
+        voltar = beforeInsert_;
+    } else {
+        for (size_t k = 0; k < detailSnapshot_.size() && k < r->details.size(); ++k) {
+            r->details[k]->rows = std::move(detailSnapshot_[k]->rows);
+            const auto cursores = r->details[k]->cursors;
+            for (RecordSet* c : cursores) {
+                c->buffer_.clear();
+                c->editRow_ = nullptr;
+                c->state_ = RecordState::Browse;
+                c->resync(c->bookmark());
+            }
+        }
+    }
+    buffer_.clear();
+    editRow_ = nullptr;
+    detailSnapshot_.clear();
+    modified_ = false;
+    ++editSerial_;
+    state_ = RecordState::Browse;
+    const int antes = pendingPos_;
+    rebuildView(voltar, eraInsercao ? antes : pos_);
+    bof_ = eof_ = view_.empty();
+    syncDetails();
+    emitStateChanged();
+    emitDataSetChanged();
+    fire(afterCancel);
+    if (eraInsercao) fire(afterScroll);
+}
+
+void RecordSet::deleteRecord() {
+    checkActive();
+    if (state_ == RecordState::Insert) {
+        cancel();
+        return;
+    }
+    if (view_.empty())
+        throw Erro(QStringLiteral("Operação não permitida em um conjunto de dados vazio (%1)").arg(name_));
+    fire(beforeDelete);
+    checkParentState();
+    fire(beforeScroll);
+    if (state_ == RecordState::Edit) {
+        Row* er = editRow_;
+        for (size_t k = 0; k < detailSnapshot_.size() && k < er->details.size(); ++k)
+            er->details[k]->rows = std::move(detailSnapshot_[k]->rows);
+        buffer_.clear();
+        editRow_ = nullptr;
+        detailSnapshot_.clear();
+        modified_ = false;
+        ++editSerial_;
+        state_ = RecordState::Browse;
+        emitStateChanged();
+    }
+    Row* r = currentRow();
+    const int p = pos_;
+    if (r->status == RowStatus::Inserted) {
+        auto& linhas = store_->rows;
+        auto it = std::find_if(linhas.begin(), linhas.end(), [r](const auto& x) { return x.get() == r; });
+        if (it != linhas.end()) linhas.erase(it);
+    } else {
+        ensureDetailsLoaded(*r);
+        r->status = RowStatus::Deleted;
+    }
+    if (master_ && master_->editing()) master_->modified_ = true;
+    pos_ = p;
+    notifyStore(0);
+    fire(afterDelete);
+    fire(afterScroll);
+}
+
+// ---- Rows by position ---------------------------------------------------------
+
+QVariant RecordSet::valueAt(int row, int field) const {
+    if (row < 0 || row >= static_cast<int>(view_.size()) || field < 0 || field >= fieldCount()) return QVariant();
+    const FieldDef& d = fieldDef(field);
+    if (d.kind == FieldKind::Aggregate) return aggregateValue(d.name);
+    const Row* r = view_[static_cast<size_t>(row)];
+    if (editing() && r == editRow_) return buffer_[field];
+    return r->values[field];
+}
+
+QString RecordSet::displayTextAt(int row, int field) {
+    const FieldDef& d = fieldDef(field);
+    QVariant v;
+    const QVariantList* valoresLinha = nullptr;
+    if (row < 0) {
+        v = readField(field);
+    } else {
+        if (row >= static_cast<int>(view_.size())) return QString();
+        const Row* r = view_[static_cast<size_t>(row)];
+        valoresLinha = (editing() && r == editRow_) ? &buffer_ : &r->values;
+        v = d.kind == FieldKind::Aggregate ? aggregateValue(d.name) : (*valoresLinha)[field];
+    }
+    const FieldHandlers& h = handlers_[static_cast<size_t>(field)];
+    if (h.getText) {
+        if (valoresLinha) {
+            Contexto ctx(context_, valoresLinha);
+            return h.getText(Field(this, field), true);
+        }
+        return h.getText(Field(this, field), true);
+    }
+    return valores::exibir(d, v);
+}
+
+RowStatus RecordSet::statusAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(view_.size())) return RowStatus::Unmodified;
+    return view_[static_cast<size_t>(row)]->status;
+}
+
+Bookmark RecordSet::bookmarkAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(view_.size())) return 0;
+    return view_[static_cast<size_t>(row)]->id;
+}
+
+// ---- Change log -----------------------------------------------------------------
+
+int RecordSet::countChanges(const Store& store) {
+    int n = 0;
+    for (const auto& r : store.rows) {
+        if (r->pendingOwner) continue;
+        if (r->status != RowStatus::Unmodified) ++n;
+        if (r->detailsLoaded)
+            for (const auto& d : r->details) n += countChanges(*d);
+    }
+    return n;
+}
+
+int RecordSet::changeCount() const { return store_ ? countChanges(*store_) : 0; }
+
+RowStatus RecordSet::rowStatus() const {
+    Row* r = editing() ? editRow_ : currentRow();
+    return r ? r->status : RowStatus::Unmodified;
+}
+
+namespace {
+
+// Returns every row of a store (and of its nested stores) to its values as read.
+void voltarLoja(Store& s, RecordSet& cursor, const std::function<void(RecordSet&, Store&, size_t)>& porDetalhe) {
+    auto& linhas = s.rows;
+    linhas.erase(std::remove_if(linhas.begin(), linhas.end(),
+                                [](const auto& r) { return r->status == RowStatus::Inserted && !r->pendingOwner; }),
+                 linhas.end());
+    for (auto& r : linhas) {
+        if (r->pendingOwner) continue;
+        r->values = r->original;
+        r->status = RowStatus::Unmodified;
+        for (size_t k = 0; k < r->details.size(); ++k) porDetalhe(cursor, *r->details[k], k);
+    }
+}
+
+} // namespace
+
+void RecordSet::cancelUpdates() {
+    checkActive();
+    if (editing()) cancel();
+    std::function<void(RecordSet&, Store&, size_t)> porDetalhe;
+    std::function<void(RecordSet&, Store&)> voltar = [&](RecordSet& cursor, Store& s) {
+        voltarLoja(s, cursor, porDetalhe);
+        for (auto& r : s.rows) cursor.calculate(r->values);
+    };
+    porDetalhe = [&](RecordSet& cursor, Store& s, size_t k) {
+        if (k < cursor.details_.size()) voltar(*cursor.details_[k].cursor, s);
+    };
+    voltar(*this, *store_);
+    // Nested cursors bound to stores of this one see their rows again.
+    std::function<void(RecordSet&)> ressinc = [&](RecordSet& c) {
+        for (auto& dd : c.details_) {
+            if (dd.cursor->store_) dd.cursor->resync(dd.cursor->bookmark());
+            ressinc(*dd.cursor);
+        }
+    };
+    notifyStore(bookmark());
+    ressinc(*this);
+}
+
+bool RecordSet::revertRow(quint64 tag) {
+    // Finds the row anywhere in this set's tree and returns it to its values as read.
+    std::function<bool(RecordSet&, Store&)> procurar = [&](RecordSet& cursor, Store& s) -> bool {
+        for (auto it = s.rows.begin(); it != s.rows.end(); ++it) {
+            Row& r = **it;
+            if (r.id == tag) {
+                if (r.status == RowStatus::Inserted) {
+                    s.rows.erase(it);
+                } else {
+                    r.values = r.original;
+                    r.status = RowStatus::Unmodified;
+                    cursor.calculate(r.values);
+                }
+                const auto cursores = s.cursors;
+                for (RecordSet* c : cursores) c->resync(c->bookmark());
+                return true;
+            }
+            if (r.detailsLoaded)
+                for (size_t k = 0; k < r.details.size() && k < cursor.details_.size(); ++k)
+                    if (procurar(*cursor.details_[k].cursor, *r.details[k])) return true;
+        }
+        return false;
+    };
+    return store_ && procurar(*this, *store_);
+}
+
+void RecordSet::revertRecord() {
+    checkActive();
+    if (editing()) cancel();
+    if (Row* r = currentRow()) {
+        const quint64 id = r->id;
+        // Nested rows of the record go back as well.
+        std::function<void(RecordSet&, Store&)> voltar = [&](RecordSet& cursor, Store& s) {
+            std::function<void(RecordSet&, Store&, size_t)> porDetalhe = [&](RecordSet& c, Store& d, size_t k) {
+                if (k < c.details_.size()) voltar(*c.details_[k].cursor, d);
+            };
+            voltarLoja(s, cursor, porDetalhe);
+            for (auto& x : s.rows) cursor.calculate(x->values);
+        };
+        for (size_t k = 0; k < r->details.size() && k < details_.size(); ++k) voltar(*details_[k].cursor, *r->details[k]);
+        revertRow(id);
+        syncDetails();
+        for (auto& dd : details_)
+            if (dd.cursor->store_) dd.cursor->resync(dd.cursor->bookmark());
+    }
+}
+
+namespace {
+
+// Accepts the changes of a store's rows as written, except the rows in `manter`.
+void aceitar(Store& s, const std::unordered_set<quint64>& manter) {
+    auto& linhas = s.rows;
+    linhas.erase(std::remove_if(linhas.begin(), linhas.end(),
+                                [&](const auto& r) { return r->status == RowStatus::Deleted && !manter.count(r->id); }),
+                 linhas.end());
+    for (auto& r : linhas) {
+        if (r->pendingOwner || manter.count(r->id)) continue;
+        r->original = r->values;
+        r->status = RowStatus::Unmodified;
+        if (r->detailsLoaded)
+            for (auto& d : r->details) aceitar(*d, manter);
+    }
+}
+
+void idsDe(const RowChange& c, std::unordered_set<quint64>& out) {
+    out.insert(c.tag);
+    for (const auto& d : c.details) idsDe(d, out);
+}
+
+} // namespace
+
+void RecordSet::mergeChangeLog() {
+    checkActive();
+    checkBrowseMode();
+    aceitar(*store_, {});
+    notifyStore(bookmark());
+}
+
+void RecordSet::collectTags(Store& store, std::vector<std::pair<quint64, Row*>>& tags) {
+    for (auto& r : store.rows) {
+        tags.emplace_back(r->id, r.get());
+        if (r->detailsLoaded)
+            for (auto& d : r->details) collectTags(*d, tags);
+    }
+}
+
+RowChange RecordSet::deleteChange(Row& row, const RecordSet& cursor) {
+    RowChange c;
+    c.kind = UpdateKind::Delete;
+    c.tag = row.id;
+    c.table = cursor.updateTable();
+    for (int i = 0; i < cursor.fieldCount(); ++i) {
+        const FieldDef& d = cursor.fieldDef(i);
+        if (d.key && d.kind == FieldKind::Stored) c.keys.push_back({d.column(), valores::paraBanco(d, row.original[i])});
+    }
+    for (size_t k = 0; k < cursor.details_.size() && k < row.details.size(); ++k) {
+        const RecordSet& dc = *cursor.details_[k].cursor;
+        if (row.detailsLoaded)
+            for (auto& dr : row.details[k]->rows)
+                if (dr->status != RowStatus::Inserted && !dr->pendingOwner)
+                    c.details.push_back(deleteChange(*dr, dc));
+        RowChange::Cascade cascata;
+        cascata.table = dc.updateTable();
+        for (const auto& [df, mf] : cursor.details_[k].links)
+            cascata.where.push_back({dc.fieldDef(df).column(), valores::paraBanco(cursor.fieldDef(mf), row.original[mf])});
+        if (!cascata.where.empty() && !cascata.table.isEmpty()) c.cascades.push_back(std::move(cascata));
+    }
+    return c;
+}
+
+void RecordSet::buildChanges(Store& store, std::vector<RowChange>& out, const RecordSet& cursor) {
+    const QString tabela = cursor.updateTable();
+    for (auto& rp : store.rows) {
+        Row& r = *rp;
+        if (r.pendingOwner) continue;
+        if (r.status == RowStatus::Deleted) {
+            out.push_back(deleteChange(r, cursor));
+            continue;
+        }
+        RowChange c;
+        c.tag = r.id;
+        c.table = tabela;
+        if (r.status == RowStatus::Inserted) {
+            c.kind = UpdateKind::Insert;
+            for (int i = 0; i < cursor.fieldCount(); ++i) {
+                const FieldDef& d = cursor.fieldDef(i);
+                if (d.isWritable() && !nulo(r.values[i])) c.values.push_back({d.column(), valores::paraBanco(d, r.values[i])});
+            }
+        } else if (r.status == RowStatus::Modified) {
+            c.kind = UpdateKind::Modify;
+            for (int i = 0; i < cursor.fieldCount(); ++i) {
+                const FieldDef& d = cursor.fieldDef(i);
+                if (d.isWritable() && r.values[i] != r.original[i])
+                    c.values.push_back({d.column(), valores::paraBanco(d, r.values[i])});
+                if (d.key && d.kind == FieldKind::Stored) c.keys.push_back({d.column(), valores::paraBanco(d, r.original[i])});
+            }
+            c.changed = !c.values.empty();
+        } else {
+            c.changed = false;
+        }
+        if (r.detailsLoaded)
+            for (size_t k = 0; k < r.details.size() && k < cursor.details_.size(); ++k)
+                buildChanges(*r.details[k], c.details, *cursor.details_[k].cursor);
+        // Deletions first, then changes, then insertions, so that keys freed are reusable.
+        std::stable_sort(c.details.begin(), c.details.end(), [](const RowChange& a, const RowChange& b) {
+            auto ordem = [](const RowChange& x) {
+                return x.changed ? (x.kind == UpdateKind::Delete ? 0 : x.kind == UpdateKind::Modify ? 1 : 2) : 1;
+            };
+            return ordem(a) < ordem(b);
+        });
+        if (c.changed || !c.details.empty()) out.push_back(std::move(c));
+    }
+}
+
+int RecordSet::applyUpdates(int maxErrors) {
+    if (master_) return master_->applyUpdates(maxErrors);
+    checkActive();
+    checkBrowseMode();
+    if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
+    std::vector<RowChange> mudancas;
+    buildChanges(*store_, mudancas, *this);
+    if (mudancas.empty()) return 0;
+    const ApplyResult res = provider_->apply(mudancas, maxErrors);
+
+    // A refused row keeps its whole unit (master and details) in the log.
+    std::unordered_set<quint64> manter;
+    for (const auto& c : mudancas) {
+        std::unordered_set<quint64> ids;
+        idsDe(c, ids);
+        bool recusado = false;
+        for (const auto& e : res.errors) recusado = recusado || ids.count(e.tag);
+        if (recusado || !res.committed) manter.insert(ids.begin(), ids.end());
+    }
+    if (res.committed) aceitar(*store_, manter);
+    notifyStore(bookmark());
+    for (auto& dd : details_)
+        if (dd.cursor->store_) dd.cursor->resync(dd.cursor->bookmark());
+
+    for (const auto& e : res.errors) {
+        if (!onReconcileError) continue;
+        if (const int p = rowOf(e.tag); p >= 0) moveTo(p);
+        const ReconcileAction a = onReconcileError(*this, e.message, e.kind);
+        if (a == ReconcileAction::Abort) break;
+        if (a == ReconcileAction::Cancel || a == ReconcileAction::Refresh) {
+            revertRow(e.tag);
+        } else if (a == ReconcileAction::Merge && res.committed) {
+            std::vector<std::pair<quint64, Row*>> tags;
+            collectTags(*store_, tags);
+            for (auto& [id, r] : tags)
+                if (id == e.tag) {
+                    if (r->status == RowStatus::Deleted) {
+                        r->status = RowStatus::Unmodified;
+                        r->values = r->original;
+                        revertRow(id);
+                    } else {
+                        r->original = r->values;
+                        r->status = RowStatus::Unmodified;
+                    }
+                    break;
+                }
+            notifyStore(bookmark());
+        }
+    }
+    return static_cast<int>(res.errors.size());
+}
+
+// ---- Filter, order, locate -------------------------------------------------------
+
+void RecordSet::setFilter(Predicate p) {
+    if (active()) checkBrowseMode();
+    filter_ = std::move(p);
+    if (active()) resync(bookmark());
+}
+
+void RecordSet::clearFilter() { setFilter(nullptr); }
+
+void RecordSet::setOrder(const std::vector<SortKey>& keys) {
+    for (const auto& k : keys)
+        if (fieldIndex(k.field) < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(k.field));
+    if (active()) checkBrowseMode();
+    order_ = keys;
+    if (active()) resync(bookmark());
+}
+
+void RecordSet::setOrder(const QString& fields, bool descending) {
+    std::vector<SortKey> chaves;
+    for (const QString& f : listaCampos(fields)) chaves.push_back({f, descending, false});
+    setOrder(chaves);
+}
+
+QString RecordSet::orderFieldNames() const {
+    QStringList l;
+    for (const auto& k : order_) l << k.field;
+    return l.join(QLatin1Char(';'));
+}
+
+bool RecordSet::rowMatches(const Row& row, const std::vector<int>& campos, const QVariantList& valoresProcurados,
+                           LocateOptions options) const {
+    const QVariantList& vals = (editing() && &row == editRow_) ? buffer_ : row.values;
+    for (size_t k = 0; k < campos.size(); ++k) {
+        const FieldDef& d = fieldDef(campos[k]);
+        const QVariant& v = vals[campos[k]];
+        const QVariant& alvo = valoresProcurados[static_cast<int>(k)];
+        if (nulo(alvo)) {
+            if (!nulo(v)) return false;
+            continue;
+        }
+        if (nulo(v)) return false;
+        if (textual(d.type)) {
+            QString a = v.toString(), b = alvo.toString();
+            if (options & LocateCaseInsensitive) {
+                a = a.toCaseFolded();
+                b = b.toCaseFolded();
+            }
+            if ((options & LocatePartialKey) ? !a.startsWith(b) : a != b) return false;
+        } else {
+            const QVariant b = valores::converter(d, alvo);
+            if (comparar(d, v, b, false) != 0) return false;
+        }
+    }
+    return true;
+}
+
+int RecordSet::findRow(const QString& fields, const QVariantList& values, LocateOptions options) const {
+    const QStringList nomes = listaCampos(fields);
+    std::vector<int> campos;
+    for (const QString& n : nomes) {
+        const int i = fieldIndex(n);
+        if (i < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(n));
+        campos.push_back(i);
+    }
+    if (campos.empty() || static_cast<int>(campos.size()) != values.size())
+        throw Erro(QStringLiteral("Número de valores de pesquisa diferente do número de campos"));
+    for (size_t i = 0; i < view_.size(); ++i)
+        if (rowMatches(*view_[i], campos, values, options)) return static_cast<int>(i);
+    return -1;
+}
+
+bool RecordSet::locate(const QString& fields, const QVariantList& values, LocateOptions options) {
+    checkActive();
+    checkBrowseMode();
+    const int p = findRow(fields, values, options);
+    if (p < 0) return false;
+    fire(beforeScroll);
+    moveTo(p);
+    bof_ = eof_ = false;
+    fire(afterScroll);
+    return true;
+}
+
+QVariant RecordSet::lookup(const QString& fields, const QVariantList& values, const QString& resultField) {
+    checkActive();
+    const int p = findRow(fields, values, 0);
+    const int f = field(resultField).index();
+    return p < 0 ? QVariant() : valueAt(p, f);
+}
+
+// ---- Clone cursors ---------------------------------------------------------------
+
+void RecordSet::cloneCursor(RecordSet& source, bool reset) {
+    source.checkActive();
+    if (active() && !master_) close();
+    schema_ = source.schema_;
+    handlers_.assign(static_cast<size_t>(fieldCount()), FieldHandlers{});
+    writeSerial_.assign(static_cast<size_t>(fieldCount()), 0);
+    provider_ = source.provider_;
+    commandText_ = source.commandText_;
+    params_ = source.params_;
+    updateTable_ = source.updateTable();
+    if (reset) {
+        filter_ = nullptr;
+        order_.clear();
+    } else {
+        filter_ = source.filter_;
+        order_ = source.order_;
+    }
+    attach(source.store_);
+    state_ = RecordState::Browse;
+    rebuildView(source.bookmark(), 0);
+    bof_ = eof_ = view_.empty();
+    emitStateChanged();
+    emitDataSetChanged();
+}
+
+// ---- Aggregates ------------------------------------------------------------------
+
+QVariant RecordSet::aggregateValue(const QString& name) const {
+    const int i = fieldIndex(name);
+    if (i < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(name));
+    const FieldDef& d = fieldDef(i);
+    if (d.kind != FieldKind::Aggregate) return QVariant();
+    if (aggregates_.size() != static_cast<size_t>(fieldCount())) aggregates_.assign(static_cast<size_t>(fieldCount()), std::nullopt);
+    auto& cache = aggregates_[static_cast<size_t>(i)];
+    if (cache) return *cache;
+    const int src = fieldIndex(d.aggregateOf);
+    if (src < 0) throw Erro(QStringLiteral("Campo '%1' não encontrado").arg(d.aggregateOf));
+    const FieldDef& sd = fieldDef(src);
+    double soma = 0;
+    int n = 0;
+    QVariant minimo, maximo;
+    for (const Row* r : view_) {
+        if (r->pendingOwner) continue;
+        const QVariant& v = r->values[src];
+        if (nulo(v)) continue;
+        ++n;
+        if (sd.type == FieldType::Integer || sd.type == FieldType::Decimal) soma += v.toDouble();
+        if (nulo(minimo) || comparar(sd, v, minimo, false) < 0) minimo = v;
+        if (nulo(maximo) || comparar(sd, v, maximo, false) > 0) maximo = v;
+    }
+    QVariant res;
+    switch (d.aggregate) {
+    case AggregateFunction::Sum: if (n) res = soma; break;
+    case AggregateFunction::Avg: if (n) res = soma / n; break;
+    case AggregateFunction::Count: res = static_cast<qlonglong>(n); break;
+    case AggregateFunction::Min: res = minimo; break;
+    case AggregateFunction::Max: res = maximo; break;
+    }
+    cache = res;
+    return res;
+}
+
+} // namespace kivaro

@@ -1,0 +1,740 @@
+// Record sets: event order, edits and refusals, change log and apply through
+// the SQLite provider, nested details, filters, ordering, locate, clone
+// cursors and aggregates.
+#include "db/ProvedorSQL.h"
+#include "db/UBD.h"
+#include "platform/Erro.h"
+#include "platform/dataset/RecordSet.h"
+#include "platform/dialogs/Dialogs.h"
+#include "tests/support/BancoDeTeste.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace kivaro;
+
+namespace {
+
+// Records every event of a record set (calculated fields apart) in order.
+void gravarEventos(RecordSet& rs, QStringList& log) {
+    auto ev = [&log](const char* nome) { return [&log, nome](RecordSet&) { log << QString::fromLatin1(nome); }; };
+    rs.beforeOpen = ev("beforeOpen");
+    rs.afterOpen = ev("afterOpen");
+    rs.beforeInsert = ev("beforeInsert");
+    rs.afterInsert = ev("afterInsert");
+    rs.onNewRecord = ev("onNewRecord");
+    rs.beforeEdit = ev("beforeEdit");
+    rs.afterEdit = ev("afterEdit");
+    rs.beforePost = ev("beforePost");
+    rs.afterPost = ev("afterPost");
+    rs.beforeCancel = ev("beforeCancel");
+    rs.afterCancel = ev("afterCancel");
+    rs.beforeDelete = ev("beforeDelete");
+    rs.afterDelete = ev("afterDelete");
+    rs.beforeScroll = ev("beforeScroll");
+    rs.afterScroll = ev("afterScroll");
+    rs.beforeRefresh = ev("beforeRefresh");
+    rs.afterRefresh = ev("afterRefresh");
+    for (const QString& f : rs.fieldNames()) {
+        if (rs.fieldDef(rs.fieldIndex(f)).kind != FieldKind::Stored) continue;
+        rs.onValidate(f, [&log](Field c) { log << QStringLiteral("validate:") + c.name(); });
+        rs.onChange(f, [&log](Field c) { log << QStringLiteral("change:") + c.name(); });
+    }
+}
+
+// An in-memory set of people with a calculated and an aggregate field.
+void definirPessoas(RecordSet& rs) {
+    rs.addField(FieldDef::integer("CODIGO").withLabel("Código").asKey());
+    rs.addField(FieldDef::text("NOME", 10).withLabel("Nome"));
+    rs.addField(FieldDef::decimal("VALOR").withLabel("Valor"));
+    rs.addField(FieldDef::decimal("calcDobro").calculated());
+    rs.addField(FieldDef::sum("agrVALOR", "VALOR"));
+    rs.onCalcFields = [](RecordSet& r) {
+        if (!r.field("VALOR").isNull()) r.setValue("calcDobro", r.field("VALOR").asFloat() * 2);
+    };
+    rs.createDataSet();
+}
+
+void incluir(RecordSet& rs, const QVariant& codigo, const QVariant& nome, const QVariant& valor) {
+    rs.append();
+    rs.setValue("CODIGO", codigo);
+    rs.setValue("NOME", nome);
+    rs.setValue("VALOR", valor);
+    rs.post();
+}
+
+QStringList coluna(RecordSet& rs, const QString& campo) {
+    QStringList out;
+    for (int i = 0; i < rs.recordCount(); ++i) out << rs.valueAt(i, rs.fieldIndex(campo)).toString();
+    return out;
+}
+
+class Pessoas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        definirPessoas(rs);
+        incluir(rs, 1, "ana", 10.0);
+        incluir(rs, 2, "Bruno", 20.5);
+        incluir(rs, 3, "Carlos", QVariant());
+        rs.mergeChangeLog();
+        rs.first();
+    }
+    teste::BancoDeTeste banco{false};  // scripted dialogs
+    RecordSet rs{QStringLiteral("cdsPessoas")};
+};
+
+} // namespace
+
+// ---- Event order -------------------------------------------------------------------
+
+struct CenarioEventos {
+    const char* nome;
+    std::function<void(RecordSet&)> acao;
+    QStringList esperado;
+};
+
+TEST_F(Pessoas, EventosSeguemAOrdemDaPlataforma) {
+    const std::vector<CenarioEventos> cenarios = {
+        {"inserir e gravar",
+         [](RecordSet& r) { r.insert(); r.setValue("NOME", "novo"); r.post(); },
+         {"beforeInsert", "beforeScroll", "onNewRecord", "afterInsert", "afterScroll", "validate:NOME", "change:NOME",
+          "beforePost", "afterPost"}},
+        {"inserir e cancelar",
+         [](RecordSet& r) { r.insert(); r.cancel(); },
+         {"beforeInsert", "beforeScroll", "onNewRecord", "afterInsert", "afterScroll", "beforeCancel", "beforeScroll",
+          "afterCancel", "afterScroll"}},
+        {"editar e cancelar", [](RecordSet& r) { r.edit(); r.cancel(); },
+         {"beforeEdit", "afterEdit", "beforeCancel", "afterCancel"}},
+        {"editar e andar grava antes",
+         [](RecordSet& r) { r.edit(); r.setValue("VALOR", 5); r.next(); },
+         {"beforeEdit", "afterEdit", "validate:VALOR", "change:VALOR", "beforePost", "afterPost", "beforeScroll",
+          "afterScroll"}},
+        {"editar sem mudar e andar cancela",
+         [](RecordSet& r) { r.edit(); r.next(); },
+         {"beforeEdit", "afterEdit", "beforeCancel", "afterCancel", "beforeScroll", "afterScroll"}},
+        {"excluir", [](RecordSet& r) { r.deleteRecord(); }, {"beforeDelete", "beforeScroll", "afterDelete", "afterScroll"}},
+        {"inserir com outro em edição",
+         [](RecordSet& r) { r.edit(); r.setValue("NOME", "x"); r.append(); },
+         {"beforeEdit", "afterEdit", "validate:NOME", "change:NOME", "beforePost", "afterPost", "beforeInsert",
+          "beforeScroll", "onNewRecord", "afterInsert", "afterScroll"}},
+        {"localizar", [](RecordSet& r) { r.locate("NOME", {"Bruno"}); }, {"beforeScroll", "afterScroll"}},
+        {"localizar sem achar", [](RecordSet& r) { r.locate("NOME", {"Zeca"}); }, {}},
+        {"editar vazio não faz nada de novo", [](RecordSet& r) { r.edit(); r.edit(); r.cancel(); },
+         {"beforeEdit", "afterEdit", "beforeCancel", "afterCancel"}},
+    };
+    for (const auto& c : cenarios) {
+        SCOPED_TRACE(c.nome);
+        RecordSet r(QStringLiteral("cds"));
+        definirPessoas(r);
+        incluir(r, 1, "ana", 10.0);
+        incluir(r, 2, "Bruno", 20.5);
+        r.first();
+        QStringList log;
+        gravarEventos(r, log);
+        c.acao(r);
+        EXPECT_EQ(log, c.esperado);
+    }
+}
+
+TEST_F(Pessoas, CamposCalculadosEAgregadosAcompanhamAsEdicoes) {
+    EXPECT_DOUBLE_EQ(rs.value("calcDobro").toDouble(), 20.0);
+    EXPECT_TRUE(rs.locate("CODIGO", {3}));
+    EXPECT_TRUE(rs.field("calcDobro").isNull());
+    EXPECT_DOUBLE_EQ(rs.value("agrVALOR").toDouble(), 30.5);
+
+    rs.edit();
+    rs.setValue("VALOR", 4);
+    EXPECT_DOUBLE_EQ(rs.value("calcDobro").toDouble(), 8.0);  // while typing
+    EXPECT_DOUBLE_EQ(rs.value("agrVALOR").toDouble(), 30.5);  // aggregates count posted rows
+    rs.post();
+    EXPECT_DOUBLE_EQ(rs.value("agrVALOR").toDouble(), 34.5);
+
+    rs.edit();
+    rs.setValue("VALOR", 100);
+    rs.cancel();
+    EXPECT_DOUBLE_EQ(rs.value("calcDobro").toDouble(), 8.0);
+    EXPECT_DOUBLE_EQ(rs.value("agrVALOR").toDouble(), 34.5);
+
+    rs.first();
+    rs.deleteRecord();
+    EXPECT_DOUBLE_EQ(rs.value("agrVALOR").toDouble(), 24.5);
+    rs.setFilter([](RecordSet& r) { return r.value("NOME").toString() == QStringLiteral("Bruno"); });
+    EXPECT_DOUBLE_EQ(rs.value("agrVALOR").toDouble(), 20.5);
+    rs.setFilter([](RecordSet&) { return false; });
+    EXPECT_TRUE(rs.value("agrVALOR").isNull());
+    EXPECT_THROW(rs.field("calcDobro").setValue(1), Erro);  // only inside the calculation
+}
+
+// ---- Refusals ----------------------------------------------------------------------
+
+TEST_F(Pessoas, ValidacaoQueRecusaMantemOValorAntigoEAEdicao) {
+    rs.onValidate("VALOR", [](Field f) {
+        if (f.asFloat() < 0) {
+            MensagemAtencao(QStringLiteral("Valor negativo"));
+            Abort();
+        }
+    });
+    rs.edit();
+    EXPECT_THROW(rs.setValue("VALOR", -1), AbortSilencioso);
+    EXPECT_EQ(rs.state(), RecordState::Edit);
+    EXPECT_DOUBLE_EQ(rs.value("VALOR").toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(rs.value("calcDobro").toDouble(), 20.0);
+    EXPECT_EQ(banco.dialogos().textos(), QStringList{QStringLiteral("Valor negativo")});
+    rs.setValue("VALOR", 3);
+    rs.post();
+    EXPECT_DOUBLE_EQ(rs.value("VALOR").toDouble(), 3.0);
+}
+
+TEST_F(Pessoas, ValidacaoQueLimpaOCampoOuCancelaORegistroPrevalece) {
+    // A code check that clears its own field before refusing leaves it cleared.
+    rs.onValidate("NOME", [](Field f) {
+        if (f.asString() == QStringLiteral("xx")) {
+            f.clear();
+            Abort();
+        }
+        if (f.asString() == QStringLiteral("cancela")) {
+            f.recordSet().cancel();
+            Abort();
+        }
+    });
+    rs.edit();
+    EXPECT_THROW(rs.setValue("NOME", "xx"), AbortSilencioso);
+    EXPECT_TRUE(rs.field("NOME").isNull());
+    rs.cancel();
+
+    const int antes = rs.recordCount();
+    rs.append();
+    EXPECT_THROW(rs.setValue("NOME", "cancela"), AbortSilencioso);
+    EXPECT_EQ(rs.state(), RecordState::Browse);
+    EXPECT_EQ(rs.recordCount(), antes);
+    EXPECT_EQ(rs.changeCount(), 0);
+}
+
+TEST_F(Pessoas, GravacaoRecusadaDeixaORegistroEmEdicao) {
+    rs.beforePost = [](RecordSet& r) {
+        if (r.field("NOME").asString().isEmpty()) Abort();
+    };
+    rs.fieldDef(0);
+    rs.append();
+    rs.setValue("VALOR", 1);
+    EXPECT_THROW(rs.post(), AbortSilencioso);
+    EXPECT_EQ(rs.state(), RecordState::Insert);
+    EXPECT_DOUBLE_EQ(rs.value("VALOR").toDouble(), 1.0);
+    rs.setValue("NOME", "ok");
+    rs.post();
+    EXPECT_EQ(rs.rowStatus(), RowStatus::Inserted);
+}
+
+TEST(RecordSetCampos, ObrigatorioConversaoESomenteLeitura) {
+    teste::BancoDeTeste banco{false};
+    RecordSet rs;
+    rs.addField(FieldDef::integer("CODIGO").withLabel("Código").asRequired());
+    rs.addField(FieldDef::text("SIGLA", 3));
+    rs.addField(FieldDef::date("DATA"));
+    rs.addField(FieldDef::decimal("PRECO").withLabel("Preço"));
+    rs.addField(FieldDef::text("FIXO").asReadOnly());
+    rs.createDataSet();
+    rs.append();
+    try {
+        rs.post();
+        FAIL() << "required field accepted empty";
+    } catch (const Erro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Campo Código deve ter um valor"));
+    }
+    EXPECT_EQ(rs.state(), RecordState::Insert);
+
+    rs.setValue("SIGLA", "ABCDE");
+    EXPECT_EQ(rs.value("SIGLA").toString(), QStringLiteral("ABC"));
+    rs.field("DATA").setText("05/01/2024");
+    EXPECT_EQ(rs.value("DATA").toDate(), QDate(2024, 1, 5));
+    rs.field("PRECO").setText("1.234,56");
+    EXPECT_DOUBLE_EQ(rs.value("PRECO").toDouble(), 1234.56);
+    EXPECT_EQ(rs.field("PRECO").editText(), QStringLiteral("1234,56"));
+    EXPECT_THROW(rs.field("PRECO").setText("12abc"), Erro);
+    EXPECT_DOUBLE_EQ(rs.value("PRECO").toDouble(), 1234.56);
+    EXPECT_THROW(rs.field("CODIGO").setText("x"), Erro);
+    EXPECT_THROW(rs.setValue("FIXO", "y"), Erro);
+    EXPECT_THROW(rs.setValue("NAOEXISTE", 1), Erro);
+    rs.setValue("CODIGO", "7");
+    rs.post();
+    EXPECT_EQ(rs.value("CODIGO").toLongLong(), 7);
+    EXPECT_THROW(rs.setValue("SIGLA", "Z"), Erro);  // not editing
+}
+
+// ---- Change log ----------------------------------------------------------------------
+
+TEST_F(Pessoas, LogDeAlteracoesPorLinhaECancelarTudo) {
+    EXPECT_EQ(rs.changeCount(), 0);
+    rs.edit();
+    rs.setValue("NOME", "Ana");
+    rs.post();
+    EXPECT_EQ(rs.rowStatus(), RowStatus::Modified);
+    EXPECT_EQ(rs.field("NOME").oldValue().toString(), QStringLiteral("ana"));
+
+    rs.edit();
+    rs.setValue("NOME", "ana");  // back to the value as read
+    rs.post();
+    EXPECT_EQ(rs.rowStatus(), RowStatus::Unmodified);
+
+    rs.edit();
+    rs.setValue("VALOR", 99);
+    rs.cancel();
+    EXPECT_EQ(rs.rowStatus(), RowStatus::Unmodified);
+    EXPECT_EQ(rs.changeCount(), 0);
+
+    rs.next();
+    rs.deleteRecord();                    // Bruno
+    incluir(rs, 4, "Dora", 1.0);
+    rs.first();
+    rs.edit();
+    rs.setValue("VALOR", 11);
+    rs.post();
+    EXPECT_EQ(rs.changeCount(), 3);
+    EXPECT_EQ(coluna(rs, "NOME"), (QStringList{"ana", "Carlos", "Dora"}));
+
+    rs.cancelUpdates();
+    EXPECT_EQ(rs.changeCount(), 0);
+    EXPECT_EQ(coluna(rs, "NOME"), (QStringList{"ana", "Bruno", "Carlos"}));
+    EXPECT_EQ(coluna(rs, "VALOR"), (QStringList{"10", "20.5", ""}));
+    EXPECT_DOUBLE_EQ(rs.value("agrVALOR").toDouble(), 30.5);
+    EXPECT_DOUBLE_EQ(rs.valueAt(0, rs.fieldIndex("calcDobro")).toDouble(), 20.0);
+}
+
+// ---- Cursor, order, locate, filter, clone ----------------------------------------------
+
+TEST_F(Pessoas, CursorEMarcadores) {
+    EXPECT_TRUE(rs.bof());
+    EXPECT_EQ(rs.recNo(), 1);
+    int vistos = 0;
+    for (rs.first(); !rs.eof(); rs.next()) ++vistos;
+    EXPECT_EQ(vistos, 3);
+    EXPECT_EQ(rs.recNo(), 3);
+    rs.prior();
+    EXPECT_FALSE(rs.eof());
+    EXPECT_EQ(rs.value("NOME").toString(), QStringLiteral("Bruno"));
+    const Bookmark b = rs.bookmark();
+    rs.setOrder("NOME", true);
+    EXPECT_EQ(rs.value("NOME").toString(), QStringLiteral("Bruno"));  // the cursor stays on its row
+    rs.first();
+    EXPECT_TRUE(rs.gotoBookmark(b));
+    EXPECT_EQ(rs.value("CODIGO").toInt(), 2);
+    EXPECT_EQ(rs.moveBy(5), 1);
+    EXPECT_TRUE(rs.eof());
+    rs.deleteRecord();
+    EXPECT_FALSE(rs.bookmarkValid(rs.bookmarkAt(5)));
+
+    RecordSet vazio;
+    vazio.addField(FieldDef::integer("X"));
+    vazio.createDataSet();
+    EXPECT_TRUE(vazio.isEmpty());
+    EXPECT_TRUE(vazio.bof() && vazio.eof());
+    EXPECT_EQ(vazio.recNo(), 0);
+    EXPECT_THROW(vazio.deleteRecord(), Erro);
+    EXPECT_TRUE(vazio.field("X").isNull());
+}
+
+TEST_F(Pessoas, OrdenacaoPorListaDeCampos) {
+    incluir(rs, 5, "álvaro", 20.5);
+    incluir(rs, 6, QVariant(), 1.0);
+    struct Caso {
+        std::vector<SortKey> chaves;
+        QStringList nomes;
+    };
+    const std::vector<Caso> casos = {
+        {{{"NOME", false, false}}, {"", "álvaro", "ana", "Bruno", "Carlos"}},
+        {{{"NOME", true, false}}, {"Carlos", "Bruno", "ana", "álvaro", ""}},
+        {{{"VALOR", true, false}, {"NOME", false, false}}, {"álvaro", "Bruno", "ana", "", "Carlos"}},
+        {{{"VALOR", true, false}, {"NOME", true, false}}, {"Bruno", "álvaro", "ana", "", "Carlos"}},
+        {{}, {"ana", "Bruno", "Carlos", "álvaro", ""}},
+    };
+    for (const auto& c : casos) {
+        rs.setOrder(c.chaves);
+        EXPECT_EQ(coluna(rs, "NOME"), c.nomes) << rs.orderFieldNames().toStdString();
+    }
+    rs.setOrder("NOME");
+    rs.locate("CODIGO", {1});
+    rs.edit();
+    rs.setValue("NOME", "zé");
+    rs.post();
+    EXPECT_EQ(rs.recNo(), 5);  // the posted row moves to its place, the cursor with it
+    EXPECT_THROW(rs.setOrder("NAOEXISTE"), Erro);
+}
+
+TEST_F(Pessoas, LocalizarComOpcoes) {
+    struct Caso {
+        const char* campos;
+        QVariantList valores;
+        LocateOptions opcoes;
+        int codigo;  // 0: not found
+    };
+    const std::vector<Caso> casos = {
+        {"NOME", {"Bruno"}, 0, 2},
+        {"NOME", {"bruno"}, 0, 0},
+        {"NOME", {"bruno"}, LocateCaseInsensitive, 2},
+        {"NOME", {"Bru"}, 0, 0},
+        {"NOME", {"Bru"}, LocatePartialKey, 2},
+        {"NOME", {"bru"}, LocatePartialKey, 0},
+        {"NOME", {"BRU"}, LocatePartialKey | LocateCaseInsensitive, 2},
+        {"VALOR", {QVariant()}, 0, 3},
+        {"VALOR", {"20.5"}, 0, 2},
+        {"CODIGO;NOME", {3, "Carlos"}, 0, 3},
+        {"CODIGO;NOME", {3, "Ana"}, LocateCaseInsensitive, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campos);
+        rs.first();
+        const bool achou = rs.locate(QString::fromLatin1(c.campos), c.valores, c.opcoes);
+        EXPECT_EQ(achou, c.codigo != 0);
+        EXPECT_EQ(rs.value("CODIGO").toInt(), c.codigo ? c.codigo : 1);  // not found: the cursor stays
+    }
+    EXPECT_EQ(rs.lookup("CODIGO", {2}, "NOME").toString(), QStringLiteral("Bruno"));
+    EXPECT_EQ(rs.value("CODIGO").toInt(), 1);
+    EXPECT_THROW(rs.locate("CODIGO", {"abc"}), Erro);
+    EXPECT_THROW(rs.locate("CODIGO;NOME", {1}), Erro);
+}
+
+TEST_F(Pessoas, FiltrosEClonesCompartilhamAsLinhas) {
+    rs.setFilter([](RecordSet& r) { return r.field("VALOR").asFloat() > 15; });
+    EXPECT_EQ(coluna(rs, "NOME"), QStringList{"Bruno"});
+
+    RecordSet livre, filtrado;
+    livre.cloneCursor(rs);
+    filtrado.cloneCursor(rs, false);
+    EXPECT_EQ(livre.recordCount(), 3);
+    EXPECT_EQ(filtrado.recordCount(), 1);
+
+    // A change through the clone reaches the original and the other clone.
+    ASSERT_TRUE(livre.locate("NOME", {"ana"}));
+    livre.edit();
+    livre.setValue("VALOR", 50);
+    livre.post();
+    EXPECT_EQ(coluna(rs, "NOME"), (QStringList{"ana", "Bruno"}));
+    EXPECT_EQ(filtrado.recordCount(), 2);
+    EXPECT_DOUBLE_EQ(rs.value("agrVALOR").toDouble(), 70.5);
+    EXPECT_EQ(rs.changeCount(), 1);
+
+    // An insertion not yet posted is seen only by its own cursor.
+    livre.append();
+    livre.setValue("VALOR", 70);
+    EXPECT_EQ(rs.recordCount(), 2);
+    livre.post();
+    EXPECT_EQ(rs.recordCount(), 3);
+
+    // A row that no longer passes the filter leaves the view.
+    rs.first();
+    rs.edit();
+    rs.setValue("VALOR", 1);
+    rs.post();
+    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(livre.recordCount(), 4);
+    rs.clearFilter();
+    EXPECT_EQ(rs.recordCount(), 4);
+}
+
+TEST_F(Pessoas, ControlesDesligadosRecebemUmAvisoAoReligar) {
+    QSignalSpy mudou(&rs, &RecordSet::dataSetChanged);
+    QSignalSpy andou(&rs, &RecordSet::currentChanged);
+    rs.disableControls();
+    rs.disableControls();
+    for (rs.first(); !rs.eof(); rs.next()) {
+        rs.edit();
+        rs.setValue("VALOR", rs.field("VALOR").asFloat() + 1);
+        rs.post();
+    }
+    rs.enableControls();
+    EXPECT_EQ(mudou.count(), 0);
+    rs.enableControls();
+    EXPECT_EQ(mudou.count(), 1);
+    EXPECT_EQ(andou.count(), 1);
+    EXPECT_DOUBLE_EQ(rs.value("agrVALOR").toDouble(), 33.5);
+}
+
+// ---- Provider and apply ----------------------------------------------------------------
+
+namespace {
+
+class ComPedidos : public teste::ComBanco {
+protected:
+    void SetUp() override {
+        executarSQL("INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, ATIVO) VALUES (1, 'P1', 'Camisa', 'S')");
+        executarSQL("INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, ATIVO) VALUES (2, 'P2', 'Calça', 'S')");
+        executarSQL("INSERT INTO CAD0011 (CODIGO, CLIENTE, NOME) VALUES (10, 10, 'Loja A')");
+        executarSQL("INSERT INTO FAT0001 (CODIGO, DATA, CODPESSOA, VLRBRUTO, TIPO, ENVIADOEMPRESA) "
+                    "VALUES (1, '2024-01-05 00:00:00', 10, 100, 'P', 'N')");
+        executarSQL("INSERT INTO FAT0001 (CODIGO, DATA, CODPESSOA, VLRBRUTO, TIPO, ENVIADOEMPRESA) "
+                    "VALUES (2, '2024-02-10 00:00:00', 10, 50, 'P', 'N')");
+        item(1, 1, 1, 2, 30);
+        item(1, 2, 2, 1, 40);
+        item(1, 3, 99, 1, 5);  // product no longer in the catalogue: not shown
+        item(2, 4, 1, 5, 10);
+
+        pedido.setProvider(ProvedorSQL::padrao());
+        pedido.setCommandText(
+            "SELECT A.CODIGO, A.DATA, A.CODPESSOA, A.VLRBRUTO, A.TIPO, A.ENVIADOEMPRESA, C.NOME AS NOMEPESSOA "
+            "FROM FAT0001 A LEFT JOIN CAD0011 C ON C.CODIGO = A.CODPESSOA "
+            "WHERE A.TIPO = 'P' AND (A.CODIGO = :PARCODIGO OR :PARCODIGO IS NULL) ORDER BY A.CODIGO");
+        pedido.addField(FieldDef::integer("CODIGO").asKey().asRequired().withFormat("000000000"));
+        pedido.addField(FieldDef::dateTime("DATA").withLabel("Data"));
+        pedido.addField(FieldDef::integer("CODPESSOA"));
+        pedido.addField(FieldDef::decimal("VLRBRUTO"));
+        pedido.addField(FieldDef::text("TIPO", 1));
+        pedido.addField(FieldDef::text("ENVIADOEMPRESA", 1));
+        pedido.addField(FieldDef::text("NOMEPESSOA", 150).joined());
+
+        itens.setCommandText(
+            "SELECT A.CODPEDIDO, A.CODITEM, A.CODPRODUTO, A.QTDE, A.VLRUNIT, A.UNIDADE, B.PRODUTO "
+            "FROM FAT0002 A INNER JOIN CAD0030 B ON B.CODIGO = A.CODPRODUTO WHERE A.CODPEDIDO = :CODIGO "
+            "ORDER BY A.CODITEM");
+        itens.addField(FieldDef::integer("CODPEDIDO").asKey());
+        itens.addField(FieldDef::integer("CODITEM").asKey());
+        itens.addField(FieldDef::integer("CODPRODUTO"));
+        itens.addField(FieldDef::decimal("QTDE"));
+        itens.addField(FieldDef::decimal("VLRUNIT"));
+        itens.addField(FieldDef::text("UNIDADE", 10));
+        itens.addField(FieldDef::text("PRODUTO", 15).joined());
+        itens.addField(FieldDef::decimal("calcTotal").calculated());
+        itens.addField(FieldDef::sum("agrTotal", "calcTotal"));
+        itens.onCalcFields = [](RecordSet& r) {
+            r.setValue("calcTotal", r.field("QTDE").asFloat() * r.field("VLRUNIT").asFloat());
+        };
+        pedido.addDetail(itens, {{"CODPEDIDO", "CODIGO"}});
+        pedido.onReconcileError = [this](RecordSet&, const QString& erro, UpdateKind tipo) {
+            recusas << erro;
+            tipos.push_back(tipo);
+            return acao;
+        };
+    }
+
+    static void item(int pedido, int coditem, int produto, double qtde, double vlr) {
+        executarSQL("INSERT INTO FAT0002 (CODPEDIDO, CODITEM, CODPRODUTO, QTDE, VLRUNIT, UNIDADE) VALUES (?, ?, ?, ?, ?, 'UN')",
+                    {pedido, coditem, produto, qtde, vlr});
+    }
+    static int contar(const QString& sql) { return valorUnico(sql).toInt(); }
+    static QString texto(const QString& sql) { return valorUnico(sql).toString(); }
+
+    void novoItem(int coditem, int produto, double qtde, double vlr) {
+        itens.append();
+        itens.setValue("CODITEM", coditem);
+        itens.setValue("CODPRODUTO", produto);
+        itens.setValue("QTDE", qtde);
+        itens.setValue("VLRUNIT", vlr);
+        itens.setValue("UNIDADE", "UN");
+        itens.post();
+    }
+
+    RecordSet pedido{QStringLiteral("cdsTABM1")};
+    RecordSet itens{QStringLiteral("cdsTABD1")};
+    QStringList recusas;
+    std::vector<UpdateKind> tipos;
+    ReconcileAction acao = ReconcileAction::Skip;
+};
+
+} // namespace
+
+TEST_F(ComPedidos, AbreComParametroPorNomeComCamposUnidosEDetalhesAninhados) {
+    pedido.setParam("PARCODIGO", 1);
+    QStringList log;
+    gravarEventos(pedido, log);
+    pedido.open();
+    EXPECT_EQ(log, (QStringList{"beforeOpen", "afterOpen", "afterScroll"}));
+    ASSERT_EQ(pedido.recordCount(), 1);
+    EXPECT_EQ(pedido.value("NOMEPESSOA").toString(), QStringLiteral("Loja A"));
+    EXPECT_EQ(pedido.value("DATA").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
+    EXPECT_TRUE(itens.active());
+    EXPECT_EQ(coluna(itens, "CODITEM"), (QStringList{"1", "2"}));
+    EXPECT_DOUBLE_EQ(itens.value("agrTotal").toDouble(), 100.0);
+
+    pedido.close();
+    EXPECT_FALSE(itens.active());
+    pedido.setParam("PARCODIGO", QVariant());
+    pedido.open();
+    EXPECT_EQ(pedido.recordCount(), 2);
+    pedido.next();
+    EXPECT_EQ(coluna(itens, "CODITEM"), QStringList{"4"});
+    pedido.first();
+    EXPECT_EQ(coluna(itens, "CODITEM"), (QStringList{"1", "2"}));
+
+    RecordSet semCampos;
+    semCampos.setProvider(ProvedorSQL::padrao());
+    semCampos.setCommandText("SELECT CODIGO, NOME FROM CAD0030 WHERE NOME LIKE 'Ca%' AND ATIVO = :ATIVO ORDER BY CODIGO");
+    semCampos.setParam("ATIVO", "S");
+    semCampos.open();
+    EXPECT_EQ(semCampos.fieldNames(), (QStringList{"CODIGO", "NOME"}));
+    EXPECT_EQ(semCampos.fieldDef(0).type, FieldType::Integer);
+    EXPECT_EQ(coluna(semCampos, "NOME"), (QStringList{"Camisa", "Calça"}));
+
+    RecordSet ruim;
+    ruim.setProvider(ProvedorSQL::padrao());
+    ruim.setCommandText("SELECT NAOEXISTE FROM CAD0030");
+    EXPECT_THROW(ruim.open(), Erro);
+    EXPECT_FALSE(ruim.active());
+}
+
+TEST_F(ComPedidos, AplicaInclusaoAlteracaoEExclusaoPorChave) {
+    pedido.open();
+    pedido.edit();
+    pedido.setValue("VLRBRUTO", 123.5);
+    pedido.setValue("NOMEPESSOA", "não gravado");
+    pedido.post();
+    pedido.append();
+    pedido.setValue("CODIGO", 3);
+    pedido.setValue("DATA", QDate(2024, 3, 1));
+    pedido.setValue("TIPO", "P");
+    pedido.post();
+    pedido.locate("CODIGO", {2});
+    pedido.deleteRecord();
+    EXPECT_EQ(pedido.changeCount(), 3);
+
+    EXPECT_EQ(pedido.applyUpdates(0), 0);
+    EXPECT_EQ(pedido.changeCount(), 0);
+    EXPECT_TRUE(recusas.isEmpty());
+    EXPECT_EQ(texto("SELECT VLRBRUTO FROM FAT0001 WHERE CODIGO = 1"), QStringLiteral("123.5"));
+    EXPECT_EQ(texto("SELECT CODPESSOA FROM FAT0001 WHERE CODIGO = 1"), QStringLiteral("10"));
+    EXPECT_EQ(texto("SELECT DATA FROM FAT0001 WHERE CODIGO = 3"), QStringLiteral("2024-03-01 00:00:00"));
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0001 WHERE CODIGO = 2"), 0);
+    // Items go with their order, the one hidden by the statement's join too.
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0002 WHERE CODPEDIDO = 2"), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0002 WHERE CODPEDIDO = 1"), 3);
+
+    pedido.refresh();
+    EXPECT_EQ(coluna(pedido, "CODIGO"), (QStringList{"1", "3"}));
+    EXPECT_EQ(pedido.value("CODIGO").toInt(), 3);  // refresh keeps the current key
+}
+
+TEST_F(ComPedidos, MestreEDetalhesNumaTransacao) {
+    pedido.setParam("PARCODIGO", 1);
+    pedido.open();
+    itens.first();
+    itens.edit();
+    itens.setValue("QTDE", 3);
+    EXPECT_EQ(pedido.state(), RecordState::Edit);  // a nested change puts the master in edit
+    itens.post();
+    itens.last();
+    itens.deleteRecord();
+    novoItem(10, 1, 1, 7);
+    EXPECT_DOUBLE_EQ(itens.value("agrTotal").toDouble(), 97.0);
+    EXPECT_EQ(itens.value("CODPEDIDO").toInt(), 1);  // linked to the master
+    pedido.post();
+    EXPECT_EQ(pedido.changeCount(), 3);
+
+    EXPECT_EQ(pedido.applyUpdates(0), 0);
+    EXPECT_EQ(pedido.changeCount(), 0);
+    EXPECT_EQ(texto("SELECT GROUP_CONCAT(CODITEM || ':' || QTDE, ',') FROM (SELECT * FROM FAT0002 WHERE CODPEDIDO = 1 ORDER BY CODITEM)"),
+              QStringLiteral("1:3,3:1,10:1"));
+}
+
+TEST_F(ComPedidos, NovoMestreLevaSuaChaveAosDetalhes) {
+    pedido.setParam("PARCODIGO", -1);
+    pedido.open();
+    EXPECT_TRUE(pedido.isEmpty());
+    EXPECT_THROW(itens.append(), Erro);  // no master record
+    pedido.append();
+    pedido.setValue("TIPO", "P");
+    novoItem(20, 1, 2, 3);
+    novoItem(21, 2, 1, 4);
+    pedido.setValue("CODIGO", 7);  // numbered when saved
+    EXPECT_EQ(coluna(itens, "CODPEDIDO"), (QStringList{"7", "7"}));
+    pedido.post();
+    EXPECT_EQ(pedido.applyUpdates(0), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0002 WHERE CODPEDIDO = 7"), 2);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0001 WHERE CODIGO = 7"), 1);
+}
+
+TEST_F(ComPedidos, CancelarOMestreDesfazOsDetalhes) {
+    pedido.setParam("PARCODIGO", 1);
+    pedido.open();
+    itens.first();
+    itens.deleteRecord();
+    novoItem(30, 1, 1, 1);
+    EXPECT_EQ(coluna(itens, "CODITEM"), (QStringList{"2", "30"}));
+    pedido.cancel();
+    EXPECT_EQ(coluna(itens, "CODITEM"), (QStringList{"1", "2"}));
+    EXPECT_EQ(pedido.changeCount(), 0);
+}
+
+TEST_F(ComPedidos, LinhaRecusadaDesfazTudoEVaiAoReconcile) {
+    pedido.setParam("PARCODIGO", 1);
+    pedido.open();
+    pedido.edit();
+    pedido.setValue("VLRBRUTO", 1);
+    novoItem(40, 1, 1, 1);
+    novoItem(2, 1, 1, 1);  // the key of an existing item: refused
+    pedido.post();
+
+    EXPECT_EQ(pedido.applyUpdates(0), 1);
+    ASSERT_EQ(recusas.size(), 1);
+    EXPECT_TRUE(recusas[0].contains(QStringLiteral("UNIQUE"))) << recusas[0].toStdString();
+    EXPECT_EQ(tipos[0], UpdateKind::Insert);
+    // Nothing of the unit was written and everything is still pending.
+    EXPECT_EQ(texto("SELECT VLRBRUTO FROM FAT0001 WHERE CODIGO = 1"), QStringLiteral("100"));
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0002 WHERE CODITEM = 40"), 0);
+    EXPECT_EQ(pedido.changeCount(), 3);
+    EXPECT_FALSE(emTransacao());
+
+    // The handler cancels the refused row; the rest then goes through.
+    acao = ReconcileAction::Cancel;
+    itens.last();
+    itens.edit();
+    itens.setValue("CODITEM", 2);
+    itens.post();
+    recusas.clear();
+    EXPECT_EQ(pedido.applyUpdates(0), 1);
+    EXPECT_EQ(pedido.changeCount(), 2);
+    EXPECT_EQ(pedido.applyUpdates(0), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0002 WHERE CODITEM = 40"), 1);
+}
+
+TEST_F(ComPedidos, ComToleranciaAsUnidadesBoasSaoGravadas) {
+    pedido.open();
+    pedido.edit();
+    pedido.setValue("VLRBRUTO", 11);
+    pedido.post();
+    pedido.next();
+    pedido.edit();
+    novoItem(4, 1, 1, 1);  // duplicate key of order 2's item
+    pedido.setValue("VLRBRUTO", 22);
+    pedido.post();
+    acao = ReconcileAction::Skip;
+    EXPECT_EQ(pedido.applyUpdates(-1), 1);
+    EXPECT_EQ(texto("SELECT VLRBRUTO FROM FAT0001 WHERE CODIGO = 1"), QStringLiteral("11"));
+    EXPECT_EQ(texto("SELECT VLRBRUTO FROM FAT0001 WHERE CODIGO = 2"), QStringLiteral("50"));  // its unit failed
+    EXPECT_EQ(pedido.changeCount(), 2);  // order 2 and its item wait in the log
+}
+
+TEST_F(ComPedidos, AlteracaoDeLinhaQueSumiuERecusada) {
+    pedido.setParam("PARCODIGO", 2);
+    pedido.open();
+    executarSQL("DELETE FROM FAT0001 WHERE CODIGO = 2");
+    pedido.edit();
+    pedido.setValue("VLRBRUTO", 5);
+    pedido.post();
+    EXPECT_EQ(pedido.applyUpdates(0), 1);
+    ASSERT_EQ(recusas.size(), 1);
+    EXPECT_EQ(tipos[0], UpdateKind::Modify);
+    EXPECT_EQ(pedido.changeCount(), 1);
+}
+
+TEST_F(ComPedidos, AplicarDentroDeUmaTransacaoExternaRespeitaOSavepoint) {
+    pedido.setParam("PARCODIGO", 1);
+    pedido.open();
+    novoItem(2, 1, 1, 1);  // refused
+    pedido.post();
+    {
+        Transacao t;
+        executarSQL("UPDATE CAD0030 SET NOME = 'fora' WHERE CODIGO = 1");
+        EXPECT_EQ(pedido.applyUpdates(0), 1);
+        EXPECT_TRUE(emTransacao());
+        t.commit();
+    }
+    EXPECT_EQ(texto("SELECT NOME FROM CAD0030 WHERE CODIGO = 1"), QStringLiteral("fora"));
+}
+
+TEST_F(ComPedidos, AtualizarComAlteracoesPendentesERecusado) {
+    pedido.open();
+    pedido.edit();
+    pedido.setValue("VLRBRUTO", 1);
+    pedido.post();
+    EXPECT_THROW(pedido.refresh(), Erro);
+    pedido.cancelUpdates();
+    EXPECT_NO_THROW(pedido.refresh());
+}
