@@ -42,7 +42,8 @@ void incrementar(Numero& x) {
         }
         x.digitos[i] = '0';
     }
-    x.digitos.insert(x.digitos.begin(), '1');
+    // All nines: 0.999… + one unit = 0.1 × 10 (trailing zeros carry no value).
+    x.digitos.assign(1, '1');
     ++x.ponto;
 }
 
@@ -123,7 +124,7 @@ void arredondarCasas(Numero& x, int casas, Meio meio) {
     x.digitos.resize(k);
     if (sobe) {
         if (k == 0) {
-            x.digitos = "1";
+            x.digitos.assign(1, '1');
             x.ponto = x.ponto + 1;
         } else {
             incrementar(x);

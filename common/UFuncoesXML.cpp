@@ -120,7 +120,7 @@ QString ValidarXML(const QString& sArquivo) {
         for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
             if (n.type() == pugi::node_element && ++raizes == 2) {
                 mensagem = QStringLiteral("Só pode haver um elemento raiz no documento");
-                offset = static_cast<qsizetype>(n.offset_debug());
+                offset = static_cast<qsizetype>(n.offset_debug()) - 1;  // the "<" before the name
                 break;
             }
         }
