@@ -93,6 +93,39 @@ int aoProgredir(void* ud, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t u
     return 0;
 }
 
+// Runs one transfer, checking the read time-out every 50 ms (the easy
+// interface would look only about once a second).
+CURLcode executar(CURL* c, Transferencia& t) {
+    CURLM* m = curl_multi_init();
+    if (!m) return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(m, c);
+    CURLcode res = CURLE_OK;
+    int rodando = 1;
+    while (rodando) {
+        if (curl_multi_perform(m, &rodando) != CURLM_OK) {
+            res = CURLE_RECV_ERROR;
+            break;
+        }
+        if (!rodando) break;
+        curl_multi_poll(m, nullptr, 0, 50, nullptr);
+        const auto ocioso = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - t.ultimaAtividade).count();
+        if (t.limiteOciosoMs > 0 && ocioso > t.limiteOciosoMs) {
+            t.estourou = true;
+            res = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+    }
+    if (!t.estourou) {
+        int restantes = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m, &restantes))
+            if (msg->msg == CURLMSG_DONE) res = msg->data.result;
+    }
+    curl_multi_remove_handle(m, c);
+    curl_multi_cleanup(m);
+    return res;
+}
+
 struct LiberaCurl {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -287,7 +320,7 @@ void TTarvoHTTP::enviar(const QString& metodo, const QString& url, const QString
 
     char erroCurl[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, erroCurl);
-    const CURLcode res = curl_easy_perform(c.get());
+    const CURLcode res = executar(c.get(), t);
     if (res != CURLE_OK) {
         ResponseCode = 500;
         RawHeaders.clear();
@@ -399,7 +432,7 @@ QString TTarvoHTTP::SendFileTarvo(const QStringList& arquivos, const QString& ur
         curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
         if (TimeOut > 0) curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
-        const CURLcode res = curl_easy_perform(c.get());
+        const CURLcode res = executar(c.get(), t);
         if (res != CURLE_OK)
             throw Erro(t.estourou ? QStringLiteral("Tempo de espera esgotado (%1 ms)").arg(TimeOut)
                                   : QString::fromUtf8(curl_easy_strerror(res)));
