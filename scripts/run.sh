@@ -9,9 +9,23 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARO_TESTS
 cmake --build "$BUILD" --parallel "$(nproc)"
 BIN="$BUILD/bin"
 "$BIN/kivaro-install-db" "$BIN"
+
+# The demo company server on the deployment's port (8765), in the background,
+# with a small sample for the demo device "DEMO" published the first time.
+LOJA="$BUILD/empresa-demo"
+if [ ! -d "$LOJA" ]; then
+  "$BIN/kivaro-company-server" aviso --pasta "$LOJA" --dispositivo DEMO --numero 1 \
+    --texto "Bem-vindo ao Quorvel Kivaro! Este é o servidor de demonstração da empresa." >/dev/null
+  "$BIN/kivaro-company-server" aviso --pasta "$LOJA" --dispositivo DEMO --numero 2 \
+    --texto "Lembrete: SINCRONIZAR os dados antes de visitar os clientes." >/dev/null
+fi
+"$BIN/kivaro-company-server" servir --pasta "$LOJA" --registro >"$BUILD/empresa-demo.log" 2>&1 &
+SERVIDOR_EMPRESA=$!
+trap 'kill "$SERVIDOR_EMPRESA" 2>/dev/null || true' EXIT
+echo "Servidor da empresa (demonstração): http://127.0.0.1:8765/ — registro em $BUILD/empresa-demo.log"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Sem tela gráfica: o programa roda num Xvfb (DISPLAY=:99)."
   pgrep -f "Xvfb :99" >/dev/null || { Xvfb :99 -screen 0 1366x768x24 >/dev/null 2>&1 & sleep 1; }
   export DISPLAY=:99
 fi
-exec "$BIN/QuorvelKivaro" "$@"
+"$BIN/QuorvelKivaro" "$@"

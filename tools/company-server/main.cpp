@@ -26,7 +26,7 @@ namespace {
 const char* const kUso = R"(Uso: kivaro-company-server <comando> [opções]
 
 Comandos:
-  servir            --pasta DIR [--porta N (8765; 0 = qualquer)] [--arquivo-porta ARQ]
+  servir            --pasta DIR [--porta N (a do endereço de implantação; 0 = qualquer)] [--arquivo-porta ARQ]
                     [--falha 500|lento|html|lixo|array|redirecionar|fechar] [--atraso-ms N]
                     [--redirecionamentos N] [--resposta-ok TEXTO] [--rotas-teste] [--registro]
                     [--usuario U] [--senha S] [--token T]
@@ -288,10 +288,19 @@ void rotasTeste(httplib::Server& s) {
     });
 }
 
+// The port of the deployment's web-service address (8765 by default).
+int portaPadrao() {
+    const std::string url = KIVARO_DEPLOY_WS_URL;
+    const auto hostIni = url.find("://");
+    const auto doisPontos = url.find(':', hostIni == std::string::npos ? 0 : hostIni + 3);
+    if (doisPontos == std::string::npos) return 80;
+    return std::atoi(url.c_str() + doisPontos + 1);
+}
+
 int servir(const Opcoes& o) {
     Configuracao c;
     c.pasta = exigir(o, "--pasta");
-    c.porta = std::stoi(o.valor("--porta", "8765"));
+    c.porta = std::stoi(o.valor("--porta", std::to_string(portaPadrao())));
     c.arquivoPorta = o.valor("--arquivo-porta");
     c.falha = o.valor("--falha");
     c.atrasoMs = std::stoi(o.valor("--atraso-ms", "5000"));
