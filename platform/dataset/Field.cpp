@@ -89,9 +89,9 @@ FormatadorNumero& formatadorNumero() {
     return f;
 }
 
-FormatadorMascara& formatadorMascara() {
-    static FormatadorMascara f;
-    return f;
+MotorMascara& motor() {
+    static MotorMascara m;
+    return m;
 }
 
 const QLocale& ptBR() {
@@ -185,7 +185,8 @@ QString formatoDataQt(const QString& f) {
 } // namespace
 
 void definirFormatadorNumero(FormatadorNumero f) { formatadorNumero() = std::move(f); }
-void definirFormatadorMascara(FormatadorMascara f) { formatadorMascara() = std::move(f); }
+void definirMotorMascara(MotorMascara m) { motor() = std::move(m); }
+const MotorMascara& motorMascara() { return motor(); }
 
 namespace valores {
 
@@ -329,7 +330,7 @@ QString exibir(const FieldDef& def, const QVariant& v) {
         return paraTexto(def, v);
     case FieldType::Text:
     case FieldType::FixedText:
-        if (!def.editMask.isEmpty() && formatadorMascara()) return formatadorMascara()(def.editMask, v.toString());
+        if (!def.editMask.isEmpty() && motor().formatar) return motor().formatar(def.editMask, v.toString());
         return v.toString();
     default:
         return paraTexto(def, v);

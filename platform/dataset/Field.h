@@ -138,9 +138,20 @@ FieldType tipoDe(const QVariant& exemplo, int metaTypeId);
 // until then numbers show in their plain pt-BR form.
 using FormatadorNumero = std::function<QString(double valor, const QString& formato)>;
 void definirFormatadorNumero(FormatadorNumero f);
-// Shows a text through an edit mask ("!99999-999;0;_"), bound at start-up to
-// the common functions' mask engine; until then texts show as stored.
-using FormatadorMascara = std::function<QString(const QString& mascara, const QString& valor)>;
-void definirFormatadorMascara(FormatadorMascara f);
+// The edit-mask engine ("00000\\-999;0; "), bound at start-up to the common
+// functions' masks; until then texts show and are typed as stored.
+struct MotorMascara {
+    // Masked display of a stored value.
+    std::function<QString(const QString& mascara, const QString& valor)> formatar;
+    // Stored value of a masked display text.
+    std::function<QString(const QString& mascara, const QString& exibido)> remover;
+    // Typing `c` at `pos` of a full-length display text (false: refused).
+    std::function<bool(const QString& mascara, QString& exibido, int& pos, QChar c)> digitar;
+    // Erasing the placeholder at `pos`.
+    std::function<void(const QString& mascara, QString& exibido, int pos)> apagar;
+    bool ligado() const { return formatar && remover && digitar && apagar; }
+};
+void definirMotorMascara(MotorMascara m);
+const MotorMascara& motorMascara();
 
 } // namespace kivaro

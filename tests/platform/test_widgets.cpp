@@ -1,0 +1,350 @@
+// Data-aware widgets under the offscreen platform: the grid model's display
+// texts, colours, ticks, sort marks and footers; edits going through the
+// record set's validation; masked typing; combo, check box, date edit; the
+// record navigator.
+#include "common/FormatoExibicao.h"
+#include "common/Mascara.h"
+#include "platform/dataset/RecordSet.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/TextosPadrao.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/RecordNavigator.h"
+#include "tests/support/BancoDeTeste.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kivaro;
+
+namespace {
+
+// Binds the program's number formatter and mask engine, as the program does at start.
+void ligarFormatos() {
+    definirFormatadorNumero([](double v, const QString& f) { return FormatFloat(f, v, SeparadoresNumero{u',', u'.'}); });
+    MotorMascara m;
+    m.formatar = [](const QString& mascara, const QString& v) { return MascaraEdicao(mascara).formatar(v); };
+    m.remover = [](const QString& mascara, const QString& t) { return MascaraEdicao(mascara).removerMascara(t); };
+    m.digitar = [](const QString& mascara, QString& t, int& pos, QChar c) { return MascaraEdicao(mascara).digitar(t, pos, c); };
+    m.apagar = [](const QString& mascara, QString& t, int pos) { MascaraEdicao(mascara).apagar(t, pos); };
+    definirMotorMascara(m);
+}
+
+class Widgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ligarFormatos();
+        rs.addField(FieldDef::integer("CODIGO").withLabel("Código").withFormat("000000"));
+        rs.addField(FieldDef::text("NOME", 20).withLabel("Nome"));
+        rs.addField(FieldDef::decimal("VALOR").withLabel("Valor").withFormat("###,###,##0.00"));
+        rs.addField(FieldDef::date("DATA").withLabel("Data").withFormat("dd/mm/yyyy"));
+        rs.addField(FieldDef::text("ATIVO", 1).withLabel("Ativo"));
+        rs.addField(FieldDef::text("CEP", 8).withMask("00000\\-000;0;_"));
+        rs.addField(FieldDef::text("OCULTO").hidden());
+        rs.onGetText("ATIVO", [](Field f, bool) { return f.asString() == QStringLiteral("S") ? QStringLiteral("Sim") : QStringLiteral("Não"); });
+        rs.onValidate("VALOR", [](Field f) {
+            if (f.asFloat() < 0) {
+                MensagemAtencao(QStringLiteral("Valor não pode ser negativo."));
+                Abort();
+            }
+        });
+        rs.createDataSet();
+        linha(12, "Ana", 1234.5, QDate(2024, 1, 5), "S", "88010001");
+        linha(3, "Bruno", 7, QDate(2023, 12, 31), "N", QVariant());
+        linha(45, "Carla", 100, QDate(), "S", QVariant());
+        rs.mergeChangeLog();
+        rs.first();
+    }
+    void TearDown() override {
+        definirFormatadorNumero(nullptr);
+        definirMotorMascara({});
+    }
+    void linha(int c, const char* n, double v, QDate d, const char* a, const QVariant& cep) {
+        rs.append();
+        rs.setValue("CODIGO", c);
+        rs.setValue("NOME", n);
+        rs.setValue("VALOR", v);
+        rs.setValue("DATA", d);
+        rs.setValue("ATIVO", a);
+        rs.setValue("CEP", cep);
+        rs.post();
+    }
+    QString celula(RecordSetModel& m, int r, const char* campo) {
+        return m.data(m.index(r, m.columnOf(QString::fromLatin1(campo)))).toString();
+    }
+
+    teste::BancoDeTeste banco{false};
+    RecordSet rs{QStringLiteral("cdsTeste")};
+};
+
+} // namespace
+
+TEST_F(Widgets, ModeloMostraValoresFormatados) {
+    RecordSetModel m(&rs);
+    EXPECT_EQ(m.columns(), (QStringList{"CODIGO", "NOME", "VALOR", "DATA", "ATIVO", "CEP"}));
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
+    EXPECT_EQ(celula(m, 0, "CODIGO"), QStringLiteral("000012"));
+    EXPECT_EQ(celula(m, 0, "VALOR"), QStringLiteral("1.234,50"));
+    EXPECT_EQ(celula(m, 0, "DATA"), QStringLiteral("05/01/2024"));
+    EXPECT_EQ(celula(m, 1, "ATIVO"), QStringLiteral("Não"));
+    EXPECT_EQ(celula(m, 0, "CEP"), QStringLiteral("88010-001"));
+    EXPECT_EQ(celula(m, 2, "DATA"), QString());
+    EXPECT_EQ(m.data(m.index(0, m.columnOf("VALOR")), Qt::EditRole).toString(), QStringLiteral("1234,5"));
+    EXPECT_EQ(m.data(m.index(0, 2), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+
+    // The model follows the record set.
+    rs.last();
+    rs.edit();
+    rs.setValue("VALOR", 2);
+    EXPECT_EQ(celula(m, 2, "VALOR"), QStringLiteral("2,00"));
+    rs.cancel();
+    EXPECT_EQ(celula(m, 2, "VALOR"), QStringLiteral("100,00"));
+    rs.deleteRecord();
+    EXPECT_EQ(m.rowCount(), 2);
+}
+
+TEST_F(Widgets, EditarCelulaPassaPelaValidacao) {
+    RecordSetModel m(&rs);
+    const int valor = m.columnOf("VALOR");
+    struct Caso {
+        const char* digitado;
+        bool aceito;
+        QString mostrado;
+        QString mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"-5", false, "7,00", "Valor não pode ser negativo."},
+        {"abc", false, "7,00", "'abc' não é um decimal válido para o campo Valor"},
+        {"1.000,25", true, "1.000,25", ""},
+        {"", true, "", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        banco.dialogos().limpar();
+        rs.cancel();
+        const bool aceito = m.setData(m.index(1, valor), QString::fromUtf8(c.digitado));
+        EXPECT_EQ(aceito, c.aceito);
+        EXPECT_EQ(celula(m, 1, "VALOR"), c.mostrado);
+        EXPECT_EQ(rs.recNo(), 2);
+        EXPECT_EQ(banco.dialogos().textos(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+    }
+    rs.post();
+    EXPECT_TRUE(rs.field("VALOR").isNull());
+    EXPECT_EQ(rs.changeCount(), 1);
+    // Read-only, calculated or hidden fields are not offered for editing.
+    EXPECT_TRUE(m.flags(m.index(0, valor)) & Qt::ItemIsEditable);
+    m.setReadOnly(true);
+    EXPECT_FALSE(m.flags(m.index(0, valor)) & Qt::ItemIsEditable);
+}
+
+TEST_F(Widgets, CoresMarcasDeOrdemMarcacaoERodapes) {
+    DataGrid grade(&rs);
+    RecordSetModel& m = *grade.model();
+    m.setRowBackground([](int r) -> std::optional<QColor> {
+        if (r % 2 == 1) return QColor(Qt::lightGray);
+        return std::nullopt;
+    });
+    m.setCellForeground([&](int r, int c) -> std::optional<QColor> {
+        if (c == m.columnOf("VALOR") && rs.valueAt(r, rs.fieldIndex("VALOR")).toDouble() > 1000) return QColor(Qt::red);
+        return std::nullopt;
+    });
+    EXPECT_FALSE(m.data(m.index(0, 0), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(m.data(m.index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::lightGray));
+    EXPECT_EQ(m.data(m.index(0, 2), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+
+    // Three clicks on a title: ascending, descending, ascending; another title starts ascending.
+    auto* titulos = grade.view()->horizontalHeader();
+    const int nome = m.columnOf("NOME");
+    const std::vector<std::pair<int, std::pair<Qt::SortOrder, QStringList>>> cliques = {
+        {nome, {Qt::AscendingOrder, {"Ana", "Bruno", "Carla"}}},
+        {nome, {Qt::DescendingOrder, {"Carla", "Bruno", "Ana"}}},
+        {nome, {Qt::AscendingOrder, {"Ana", "Bruno", "Carla"}}},
+        {0, {Qt::AscendingOrder, {"Bruno", "Ana", "Carla"}}},
+    };
+    for (const auto& [coluna, esperado] : cliques) {
+        emit titulos->sectionClicked(coluna);
+        EXPECT_EQ(m.sortMark(coluna), esperado.first);
+        EXPECT_TRUE(titulos->isSortIndicatorShown());
+        EXPECT_EQ(titulos->sortIndicatorSection(), coluna);
+        QStringList nomes;
+        for (int r = 0; r < m.rowCount(); ++r) nomes << celula(m, r, "NOME");
+        EXPECT_EQ(nomes, esperado.second);
+    }
+    EXPECT_FALSE(m.sortMark(nome).has_value());
+
+    // Ticks follow the rows, not the positions.
+    m.setTickBoxes(true);
+    EXPECT_TRUE(m.flags(m.index(0, 0)) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(m.tickedBookmarks().isEmpty());
+    m.setData(m.index(1, 0), Qt::Checked, Qt::CheckStateRole);  // Ana
+    emit titulos->sectionClicked(0);  // re-sorting clears the ticks
+    EXPECT_TRUE(m.tickedBookmarks().isEmpty());
+    m.setData(m.index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    const Bookmark marcado = rs.bookmarkAt(0);
+    rs.setOrder("NOME");
+    EXPECT_EQ(m.tickedBookmarks(), QList<Bookmark>{marcado});
+    EXPECT_EQ(m.data(m.index(m.rowCount() - 1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    // Footers follow the edits.
+    EXPECT_FALSE(grade.footerView()->isVisibleTo(&grade));
+    const int valor = m.columnOf("VALOR");
+    m.setFooter(valor, FooterKind::Sum);
+    m.setFooter(0, FooterKind::Max);
+    m.setFooter(m.columnOf("DATA"), FooterKind::Count);
+    EXPECT_TRUE(grade.footerView()->isVisibleTo(&grade));
+    EXPECT_EQ(grade.footerText(valor), QStringLiteral("1.341,50"));
+    EXPECT_EQ(grade.footerText(0), QStringLiteral("000045"));
+    EXPECT_EQ(grade.footerText(m.columnOf("DATA")), QStringLiteral("2"));
+    rs.first();
+    rs.edit();
+    rs.setValue("VALOR", 0.5);
+    rs.post();
+    EXPECT_EQ(grade.footerText(valor), QStringLiteral("107,50"));
+    m.setFooterText(valor, QStringLiteral("0"));
+    EXPECT_EQ(grade.footerView()->model()->index(0, valor).data().toString(), QStringLiteral("0"));
+}
+
+TEST_F(Widgets, GradeSegueECaminhaOCursor) {
+    DataGrid grade(&rs);
+    rs.last();
+    EXPECT_EQ(grade.view()->currentIndex().row(), 2);
+    grade.view()->setCurrentIndex(grade.model()->index(1, 1));
+    EXPECT_EQ(rs.recNo(), 2);
+}
+
+TEST_F(Widgets, EdicaoLigadaGravaAoSairERecusaMantemOValor) {
+    QWidget janela;
+    auto* nome = new DBEdit(&rs, "NOME", &janela);
+    auto* valor = new DBNumberEdit(&rs, "VALOR", &janela);
+    auto* outro = new QLineEdit(&janela);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    EXPECT_EQ(nome->text(), QStringLiteral("Ana"));
+    EXPECT_EQ(nome->maxLength(), 20);
+    EXPECT_EQ(valor->text(), QStringLiteral("1.234,50"));
+
+    nome->setFocus();
+    nome->selectAll();
+    QTest::keyClicks(nome, "Ane");
+    EXPECT_EQ(rs.state(), RecordState::Edit);  // typing puts the record into edit
+    EXPECT_EQ(rs.value("NOME").toString(), QStringLiteral("Ana"));
+    outro->setFocus();
+    EXPECT_EQ(rs.value("NOME").toString(), QStringLiteral("Ane"));
+
+    valor->setFocus();
+    EXPECT_EQ(valor->text(), QStringLiteral("1234,5"));
+    valor->selectAll();
+    QTest::keyClicks(valor, "-3");
+    outro->setFocus();
+    EXPECT_EQ(banco.dialogos().textos(), QStringList{QStringLiteral("Valor não pode ser negativo.")});
+    EXPECT_DOUBLE_EQ(rs.value("VALOR").toDouble(), 1234.5);
+    EXPECT_EQ(valor->text(), QStringLiteral("1.234,50"));
+
+    // A post takes what an edit still holds; a refusal there abandons the post.
+    valor->setFocus();
+    valor->selectAll();
+    QTest::keyClicks(valor, "-1");
+    EXPECT_THROW(rs.post(), AbortSilencioso);
+    EXPECT_EQ(rs.state(), RecordState::Edit);
+    valor->selectAll();
+    QTest::keyClicks(valor, "10");
+    rs.post();
+    EXPECT_DOUBLE_EQ(rs.value("VALOR").toDouble(), 10.0);
+
+    rs.next();
+    EXPECT_EQ(nome->text(), QStringLiteral("Bruno"));
+}
+
+TEST_F(Widgets, EdicaoComMascaraDigitaPelasPosicoes) {
+    QWidget janela;
+    auto* cep = new DBEdit(&rs, "CEP", &janela);
+    auto* outro = new QLineEdit(&janela);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    EXPECT_EQ(cep->text(), QStringLiteral("88010-001"));
+    rs.next();
+    EXPECT_EQ(cep->text(), QStringLiteral("_____-___"));
+    cep->setFocus();
+    cep->setCursorPosition(0);
+    QTest::keyClicks(cep, "12a345678");  // the letter is refused, the literal skipped
+    EXPECT_EQ(cep->text(), QStringLiteral("12345-678"));
+    outro->setFocus();
+    EXPECT_EQ(rs.value("CEP").toString(), QStringLiteral("12345678"));
+}
+
+TEST_F(Widgets, ComboCaixaDeMarcarEData) {
+    QWidget janela;
+    auto* combo = new DBComboBox(&rs, "ATIVO", &janela);
+    combo->setItems({"S=Sim", "N=Não"});
+    auto* marca = new DBCheckBox(&rs, "ATIVO", "Ativo", &janela);
+    auto* data = new DBDateEdit(&rs, "DATA", &janela);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Sim"));
+    EXPECT_TRUE(marca->isChecked());
+    EXPECT_EQ(data->date(), QDate(2024, 1, 5));
+
+    marca->click();
+    EXPECT_EQ(rs.value("ATIVO").toString(), QStringLiteral("N"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Não"));  // every control shows the change
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    EXPECT_EQ(rs.value("ATIVO").toString(), QStringLiteral("S"));
+    EXPECT_TRUE(marca->isChecked());
+
+    rs.last();
+    EXPECT_TRUE(data->isNull());
+    EXPECT_EQ(data->text().trimmed(), QString());
+    rs.first();
+    data->setFocus();
+    QTest::keyClick(data, Qt::Key_Delete);
+    emit data->editingFinished();
+    EXPECT_TRUE(rs.field("DATA").isNull());
+}
+
+TEST_F(Widgets, NavegadorHabilitaPeloEstadoEConfirmaExclusao) {
+    RecordNavigator nav(&rs);
+    EXPECT_EQ(nav.button(NavButton::First)->toolTip(), textoPadrao(TextoPadrao::PrimeiroRegistro));
+    EXPECT_EQ(nav.button(NavButton::Post)->toolTip(), QStringLiteral("Salvar alterações"));
+    EXPECT_FALSE(nav.isEnabled(NavButton::First));
+    EXPECT_TRUE(nav.isEnabled(NavButton::Next));
+    EXPECT_FALSE(nav.isEnabled(NavButton::Post));
+    EXPECT_FALSE(nav.click(NavButton::Cancel));  // disabled while browsing
+
+    EXPECT_TRUE(nav.click(NavButton::Last));
+    EXPECT_FALSE(nav.isEnabled(NavButton::Next));
+    EXPECT_TRUE(nav.click(NavButton::Edit));
+    EXPECT_TRUE(nav.isEnabled(NavButton::Post) && nav.isEnabled(NavButton::Cancel));
+    EXPECT_FALSE(nav.isEnabled(NavButton::Prior));
+
+    // A check before the action refuses it.
+    nav.beforeAction = [](NavButton b) {
+        if (b == NavButton::Cancel && !Pergunta(QStringLiteral("Tem certeza que deseja cancelar?"))) Abort();
+    };
+    banco.dialogos().responder(BotaoNao);
+    EXPECT_FALSE(nav.click(NavButton::Cancel));
+    EXPECT_EQ(rs.state(), RecordState::Edit);
+    EXPECT_TRUE(nav.click(NavButton::Cancel));
+    EXPECT_EQ(rs.state(), RecordState::Browse);
+    nav.beforeAction = nullptr;
+
+    banco.dialogos().limpar();
+    banco.dialogos().responder(BotaoCancelar);
+    EXPECT_FALSE(nav.click(NavButton::Delete));
+    EXPECT_EQ(rs.recordCount(), 3);
+    ASSERT_EQ(banco.dialogos().mensagens().size(), 1u);
+    EXPECT_EQ(banco.dialogos().mensagens()[0].texto, QStringLiteral("Apagar registo?"));
+    banco.dialogos().responder(BotaoOk);
+    EXPECT_TRUE(nav.click(NavButton::Delete));
+    EXPECT_EQ(rs.recordCount(), 2);
+
+    RecordSet vazio;
+    vazio.addField(FieldDef::integer("X"));
+    vazio.createDataSet();
+    nav.setRecordSet(&vazio);
+    EXPECT_FALSE(nav.isEnabled(NavButton::Delete));
+    EXPECT_TRUE(nav.click(NavButton::Insert));
+    EXPECT_EQ(vazio.state(), RecordState::Insert);
+}
