@@ -50,6 +50,21 @@ void incrementar(Numero& x) {
 template <class F>
 F paraBinario(const Numero& x) {
     if (x.zero()) return x.negativo ? -F(0) : F(0);
+    // Fast path: an integer mantissa exact in F times or divided by an exact
+    // power of ten is one correctly rounded operation, the same result as
+    // reading the decimal text.
+    const int expoente10 = x.ponto - static_cast<int>(x.digitos.size());
+    constexpr int digitosExatos = std::numeric_limits<F>::digits >= 64 ? 19 : 15;
+    constexpr int potenciaMaxima = std::numeric_limits<F>::digits >= 64 ? 27 : 22;
+    if (static_cast<int>(x.digitos.size()) <= digitosExatos && expoente10 >= -potenciaMaxima &&
+        expoente10 <= potenciaMaxima) {
+        std::uint64_t m = 0;
+        for (char c : x.digitos) m = m * 10 + static_cast<std::uint64_t>(c - '0');
+        F p = 1;
+        for (int i = 0; i < (expoente10 < 0 ? -expoente10 : expoente10); ++i) p *= 10;
+        const F v = expoente10 < 0 ? static_cast<F>(m) / p : static_cast<F>(m) * p;
+        return x.negativo ? -v : v;
+    }
     std::string s = x.digitos;
     s += 'e';
     s += std::to_string(x.ponto - static_cast<int>(x.digitos.size()));
@@ -65,7 +80,13 @@ F paraBinario(const Numero& x) {
 } // namespace
 
 Numero digitosDe(double v, int n) { return digitosGenerico(v, n); }
-Numero digitosDe(long double v, int n) { return digitosGenerico(v, n); }
+Numero digitosDe(long double v, int n) {
+    // A value that is exactly a double has the same decimal digits; the double
+    // conversion is several times faster.
+    const auto d = static_cast<double>(v);
+    if (static_cast<long double>(d) == v) return digitosGenerico(d, n);
+    return digitosGenerico(v, n);
+}
 
 Numero leitura15(double v) {
     Numero x = digitosDe(v, 18);

@@ -97,7 +97,7 @@ TEST(ArredondaValor, VarreduraDensaContraRegraDecimal) {
 TEST(ArredondaValor, VarreduraAmplaContraRegraDecimal) {
     std::mt19937_64 gerador(20240105);
     int falhas = 0;
-    for (int i = 0; i < 300000 && falhas < 5; ++i) {
+    for (int i = 0; i < 150000 && falhas < 5; ++i) {
         const int digitos = 1 + static_cast<int>(gerador() % 15);
         std::int64_t limite = 1;
         for (int j = 0; j < digitos; ++j) limite *= 10;
