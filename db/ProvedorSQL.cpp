@@ -122,14 +122,22 @@ private:
 } // namespace
 
 ProviderRows ProvedorSQL::open(const QString& sql, const Parametros& params) {
-    std::vector<std::pair<QString, QVariant>> valores;
-    for (const QString& nome : nomesParametros(sql)) {
-        QVariant v;
-        for (const auto& [n, x] : params)
-            if (n.compare(nome, Qt::CaseInsensitive) == 0) v = x;
-        valores.emplace_back(nome, v);
+    QVariantList posicionais;
+    for (const auto& [n, x] : params)
+        if (n.isEmpty()) posicionais << x;
+    QSqlQuery q;
+    if (!posicionais.isEmpty()) {
+        q = executarSQL(sql, posicionais);
+    } else {
+        std::vector<std::pair<QString, QVariant>> valores;
+        for (const QString& nome : nomesParametros(sql)) {
+            QVariant v;
+            for (const auto& [n, x] : params)
+                if (n.compare(nome, Qt::CaseInsensitive) == 0) v = x;
+            valores.emplace_back(nome, v);
+        }
+        q = executarSQLNomeado(sql, valores);
     }
-    QSqlQuery q = executarSQLNomeado(sql, valores);
     ProviderRows out;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) {

@@ -12,6 +12,7 @@ namespace kivaro {
 enum class UpdateKind { Modify, Insert, Delete };
 
 // Statement parameters by name (":PARCODIGO" in the text is "PARCODIGO" here).
+// Parameters with an empty name are positional: they bind the "?" marks in order.
 using Parametros = std::vector<std::pair<QString, QVariant>>;
 
 // Rows read by a provider: column names and, per row, one value per column.

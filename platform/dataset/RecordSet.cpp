@@ -230,6 +230,12 @@ void RecordSet::setParam(const QString& name, const QVariant& value) {
     params_.emplace_back(name, value);
 }
 
+void RecordSet::setPositionalParams(const QVariantList& values) {
+    params_.erase(std::remove_if(params_.begin(), params_.end(), [](const auto& p) { return p.first.isEmpty(); }),
+                  params_.end());
+    for (const QVariant& v : values) params_.emplace_back(QString(), v);
+}
+
 QVariant RecordSet::param(const QString& name) const {
     for (const auto& [n, v] : params_)
         if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
@@ -510,6 +516,7 @@ void RecordSet::recalculate() {
 
 void RecordSet::bindFields(const ProviderRows& rows, std::vector<int>& columnOfField) {
     if (schema_->fields.empty()) {
+        autoFields_ = true;
         for (int c = 0; c < rows.columns.size(); ++c) {
             QVariant exemplo;
             for (const auto& r : rows.rows)
@@ -610,6 +617,11 @@ void RecordSet::close() {
     detach();
     state_ = RecordState::Inactive;
     bof_ = eof_ = true;
+    if (autoFields_ && details_.empty()) {
+        schema_ = std::make_shared<ds::Schema>();
+        handlers_.clear();
+        autoFields_ = false;
+    }
     syncDetails();
     emitStateChanged();
     emitDataSetChanged();

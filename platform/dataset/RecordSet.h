@@ -107,6 +107,8 @@ public:
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
     void clearParams() { params_.clear(); }
+    // Values for the statement's "?" marks, in order (replacing earlier ones).
+    void setPositionalParams(const QVariantList& values);
     // Table written by apply; taken from the statement's first FROM when empty.
     void setUpdateTable(const QString& table) { updateTable_ = table; }
     QString updateTable() const;
@@ -328,6 +330,7 @@ private:
     bool pendingNotify_ = false;
     std::vector<std::pair<int, std::function<void()>>> updateHooks_;
     int nextHookId_ = 1;
+    bool autoFields_ = false;            // fields taken from the statement: made again at each open
 };
 
 } // namespace kivaro

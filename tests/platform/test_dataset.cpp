@@ -1,6 +1,7 @@
 // Record sets: event order, edits and refusals, change log and apply through
 // the SQLite provider, nested details, filters, ordering, locate, clone
 // cursors and aggregates.
+#include "common/AdaptadoresRecordSet.h"
 #include "db/ProvedorSQL.h"
 #include "db/UBD.h"
 #include "platform/Erro.h"
@@ -737,4 +738,34 @@ TEST_F(ComPedidos, AtualizarComAlteracoesPendentesERecusado) {
     EXPECT_THROW(pedido.refresh(), Erro);
     pedido.cancelUpdates();
     EXPECT_NO_THROW(pedido.refresh());
+}
+
+// ---- The common functions over record sets ------------------------------------------
+
+TEST_F(ComPedidos, LocateSQLAbreORecordSetComOsValores) {
+    RecordSet temp;
+    LocateRecordSet alvo(temp);
+    EXPECT_TRUE(LocateSQL("", alvo, {"CODIGO"}, {1}, {tpNumeric}, " SELECT CODIGO, NOME FROM CAD0030", "ATIVO = 'S' "));
+    EXPECT_EQ(temp.value("NOME").toString(), QStringLiteral("Camisa"));
+    // Opened again on other columns: the fields are those of the new statement.
+    EXPECT_TRUE(LocateSQL("CAD0011", alvo, {"CODIGO"}, {10}, {tpNumeric}));
+    EXPECT_EQ(temp.value("NOME").toString(), QStringLiteral("Loja A"));
+    EXPECT_GE(temp.fieldIndex("CLIENTE"), 0);
+    EXPECT_FALSE(LocateSQL("CAD0030", alvo, {"PRODUTO"}, {"nada"}, {tpString}));
+    EXPECT_TRUE(alvo.vazio());
+}
+
+TEST_F(ComPedidos, LinhaRecusadaPassaPorTratarErro) {
+    pedido.onReconcileError = reconcileTratarErro();
+    pedido.setParam("PARCODIGO", 1);
+    pedido.open();
+    novoItem(2, 1, 1, 1);  // key of an existing item
+    pedido.post();
+    EXPECT_EQ(pedido.applyUpdates(0), 1);
+    const QStringList textos = banco.dialogos().textos();
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_EQ(textos[0], MensagemErroGravacao(textos.size() > 1 ? textos[1] : QString()));
+    EXPECT_EQ(pedido.changeCount(), 0);  // the pending changes are dropped
+    EXPECT_EQ(pedido.state(), RecordState::Browse);
+    EXPECT_EQ(coluna(itens, "CODITEM"), (QStringList{"1", "2"}));
 }
