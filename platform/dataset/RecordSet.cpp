@@ -265,11 +265,13 @@ void RecordSet::detach() {
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
     store_.reset();
     view_.clear();
+    viewIds_.clear();
     pos_ = -1;
 }
 
 void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
     view_.clear();
+    viewIds_.clear();
     invalidateAggregates();
     if (!store_) {
         pos_ = -1;
@@ -307,6 +309,9 @@ void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
         const int p = std::clamp(pendingPos_, 0, static_cast<int>(view_.size()));
         view_.insert(view_.begin() + p, pendente);
     }
+    viewIds_.clear();
+    viewIds_.reserve(view_.size());
+    for (const Row* r : view_) viewIds_.push_back(r->id);
     pos_ = -1;
     if (keep)
         for (size_t i = 0; i < view_.size(); ++i)
@@ -325,15 +330,24 @@ void RecordSet::resync(Bookmark keep) {
     emitDataSetChanged();
 }
 
+void RecordSet::refreshCursors(Store& store, RecordSet* self, Bookmark keepForSelf) {
+    const auto cursores = store.cursors;
+    for (RecordSet* c : cursores) {
+        c->rebuildView(c == self ? keepForSelf : c->bookmark(), c->pos_);
+        c->bof_ = c->eof_ = c->view_.empty();
+    }
+    for (RecordSet* c : cursores) {
+        // A cursor may have been moved to another store by an earlier one's notification.
+        if (c->store_.get() != &store) continue;
+        c->syncDetails();
+        c->emitDataSetChanged();
+    }
+}
+
 void RecordSet::notifyStore(Bookmark keepForThis) {
     if (!store_) return;
-    const auto cursores = store_->cursors;  // a cursor may be removed while notified
-    for (RecordSet* c : cursores) {
-        if (c == this) continue;
-        if (std::find(store_->cursors.begin(), store_->cursors.end(), c) == store_->cursors.end()) continue;
-        c->resync(c->bookmark());
-    }
-    resync(keepForThis);
+    auto guarda = store_;
+    refreshCursors(*guarda, this, keepForThis);
 }
 
 void RecordSet::emitDataSetChanged() {
@@ -666,13 +680,9 @@ void RecordSet::refresh() {
                 break;
             }
         }
-    const auto cursores = store_->cursors;
-    for (RecordSet* c : cursores)
-        if (c != this) c->resync(0);
-    rebuildView(alvo, posAntes);
-    bof_ = eof_ = view_.empty();
-    syncDetails();
-    emitDataSetChanged();
+    pos_ = posAntes;
+    auto guarda = store_;
+    refreshCursors(*guarda, this, alvo);
     fire(afterRefresh);
 }
 
@@ -801,7 +811,7 @@ void RecordSet::propagateLinks(int masterField) {
         if (d.editing())
             for (const auto& [df, mf] : dd.links)
                 if (mf == masterField) d.buffer_[df] = valores::converter(d.fieldDef(df), v);
-        if (d.store_.get() == &s) d.resync(d.bookmark());
+        refreshCursors(s, nullptr, 0);
     }
 }
 
@@ -883,8 +893,8 @@ void RecordSet::setRecNo(int recNo) {
 }
 
 Bookmark RecordSet::bookmark() const {
-    Row* r = currentRow();
-    return r ? r->id : 0;
+    if (pos_ < 0 || pos_ >= static_cast<int>(viewIds_.size())) return 0;
+    return viewIds_[static_cast<size_t>(pos_)];
 }
 
 bool RecordSet::bookmarkValid(Bookmark b) const { return rowOf(b) >= 0; }
@@ -903,8 +913,8 @@ bool RecordSet::gotoBookmark(Bookmark b) {
 
 int RecordSet::rowOf(Bookmark b) const {
     if (!b) return -1;
-    for (size_t i = 0; i < view_.size(); ++i)
-        if (view_[i]->id == b) return static_cast<int>(i);
+    for (size_t i = 0; i < viewIds_.size(); ++i)
+        if (viewIds_[i] == b) return static_cast<int>(i);
     return -1;
 }
 
@@ -1081,13 +1091,12 @@ void RecordSet::cancel() {
     } else {
         for (size_t k = 0; k < detailSnapshot_.size() && k < r->details.size(); ++k) {
             r->details[k]->rows = std::move(detailSnapshot_[k]->rows);
-            const auto cursores = r->details[k]->cursors;
-            for (RecordSet* c : cursores) {
+            for (RecordSet* c : r->details[k]->cursors) {
                 c->buffer_.clear();
                 c->editRow_ = nullptr;
                 c->state_ = RecordState::Browse;
-                c->resync(c->bookmark());
             }
+            refreshCursors(*r->details[k], nullptr, 0);
         }
     }
     buffer_.clear();
@@ -1119,8 +1128,10 @@ void RecordSet::deleteRecord() {
     fire(beforeScroll);
     if (state_ == RecordState::Edit) {
         Row* er = editRow_;
-        for (size_t k = 0; k < detailSnapshot_.size() && k < er->details.size(); ++k)
+        for (size_t k = 0; k < detailSnapshot_.size() && k < er->details.size(); ++k) {
             er->details[k]->rows = std::move(detailSnapshot_[k]->rows);
+            refreshCursors(*er->details[k], nullptr, 0);
+        }
         buffer_.clear();
         editRow_ = nullptr;
         detailSnapshot_.clear();
@@ -1186,8 +1197,8 @@ RowStatus RecordSet::statusAt(int row) const {
 }
 
 Bookmark RecordSet::bookmarkAt(int row) const {
-    if (row < 0 || row >= static_cast<int>(view_.size())) return 0;
-    return view_[static_cast<size_t>(row)]->id;
+    if (row < 0 || row >= static_cast<int>(viewIds_.size())) return 0;
+    return viewIds_[static_cast<size_t>(row)];
 }
 
 // ---- Change log -----------------------------------------------------------------
@@ -1243,12 +1254,12 @@ void RecordSet::cancelUpdates() {
     // Nested cursors bound to stores of this one see their rows again.
     std::function<void(RecordSet&)> ressinc = [&](RecordSet& c) {
         for (auto& dd : c.details_) {
-            if (dd.cursor->store_) dd.cursor->resync(dd.cursor->bookmark());
+            if (dd.cursor->store_) refreshCursors(*dd.cursor->store_, nullptr, 0);
             ressinc(*dd.cursor);
         }
     };
-    notifyStore(bookmark());
     ressinc(*this);
+    notifyStore(bookmark());
 }
 
 bool RecordSet::revertRow(quint64 tag) {
@@ -1264,8 +1275,7 @@ bool RecordSet::revertRow(quint64 tag) {
                     r.status = RowStatus::Unmodified;
                     cursor.calculate(r.values);
                 }
-                const auto cursores = s.cursors;
-                for (RecordSet* c : cursores) c->resync(c->bookmark());
+                refreshCursors(s, nullptr, 0);
                 return true;
             }
             if (r.detailsLoaded)
@@ -1294,7 +1304,7 @@ void RecordSet::revertRecord() {
         revertRow(id);
         syncDetails();
         for (auto& dd : details_)
-            if (dd.cursor->store_) dd.cursor->resync(dd.cursor->bookmark());
+            if (dd.cursor->store_) refreshCursors(*dd.cursor->store_, nullptr, 0);
     }
 }
 
@@ -1425,9 +1435,9 @@ int RecordSet::applyUpdates(int maxErrors) {
         if (recusado || !res.committed) manter.insert(ids.begin(), ids.end());
     }
     if (res.committed) aceitar(*store_, manter);
-    notifyStore(bookmark());
     for (auto& dd : details_)
-        if (dd.cursor->store_) dd.cursor->resync(dd.cursor->bookmark());
+        if (dd.cursor->store_) refreshCursors(*dd.cursor->store_, nullptr, 0);
+    notifyStore(bookmark());
 
     for (const auto& e : res.errors) {
         if (!onReconcileError) continue;

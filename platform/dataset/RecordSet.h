@@ -270,6 +270,9 @@ private:
     void rebuildView(Bookmark keep, int fallbackPos);
     void resync(Bookmark keep);
     void notifyStore(Bookmark keepForThis);
+    // Rebuilds every cursor of a store first, then notifies them, so that no
+    // cursor is read with a view of removed rows.
+    static void refreshCursors(ds::Store& store, RecordSet* self, Bookmark keepForSelf);
     void syncDetails();
     void ensureDetailsLoaded(ds::Row& row);
     void loadInto(ds::Store& store, const ProviderRows& rows);
@@ -303,6 +306,7 @@ private:
     std::shared_ptr<ds::Schema> schema_;
     std::shared_ptr<ds::Store> store_;
     std::vector<ds::Row*> view_;
+    std::vector<quint64> viewIds_;       // ids of view_, readable even when rows were just removed
     int pos_ = -1;
     bool bof_ = true;
     bool eof_ = true;
