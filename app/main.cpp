@@ -1,11 +1,12 @@
-#include "db/UDMPrincipal.h"
+// Quorvel Kivaro: order-taking program for travelling sales representatives.
+#include "app/Aplicacao.h"
 #include "platform/dialogs/DialogsQt.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    kivaro::DialogsQt d;
-    kivaro::definirDialogs(&d);
-    return 0;
+    kivaro::AplicacaoKivaro app(argc, argv);
+    kivaro::DialogsQt dialogos;
+    kivaro::definirDialogs(&dialogos);
+    const int r = kivaro::ExecutarPrograma(app);
+    kivaro::definirDialogs(nullptr);
+    return r;
 }

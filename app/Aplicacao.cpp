@@ -1,0 +1,86 @@
+#include "app/Aplicacao.h"
+
+#include "app/RegistroTelas.h"
+#include "app/UPrincipal.h"
+#include "common/AdaptadoresRecordSet.h"
+#include "common/UFuncoesLog.h"
+#include "db/Identidade.h"
+#include "db/UDMPrincipal.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/TextosPadrao.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace kivaro {
+
+AplicacaoKivaro::AplicacaoKivaro(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool AplicacaoKivaro::notify(QObject* receptor, QEvent* evento) {
+    bool r = false;
+    protegido([&] { r = QApplication::notify(receptor, evento); });
+    return r;
+}
+
+void RegistrarTelas() {
+    // Screens are registered here as they come into being; a screen that is not
+    // registered keeps its command button disabled.
+}
+
+void InstalarTextosPadrao(QCoreApplication& app) {
+    static TradutorTextosPadrao tradutor;
+    app.installTranslator(&tradutor);
+}
+
+void JvAppEventsException(const std::exception*, const QString& mensagem) {
+    if (!frmPrincipal) {
+        dialogs().mensagem(mensagem, QStringLiteral("Erro"), Icone::Erro, BotaoOk);
+        return;
+    }
+    // The active window: a child screen when one is active, else the top window.
+    QString nome, titulo;
+    QWidget* ativa = QApplication::activeWindow();
+    if (ativa == frmPrincipal.data()) {
+        if (QMdiSubWindow* sub = frmPrincipal->mdiArea->activeSubWindow(); sub && sub->widget()) {
+            nome = sub->widget()->objectName();
+            titulo = sub->widget()->windowTitle();
+        } else {
+            nome = ativa->objectName();
+            titulo = ativa->windowTitle();
+        }
+    } else if (ativa) {
+        nome = ativa->objectName();
+        titulo = ativa->windowTitle();
+    }
+    GravarLogErro(mensagem, QString(), ArquivoLogExcecoes, nome, titulo);
+}
+
+int ExecutarPrograma(AplicacaoKivaro& app) {
+    RegistrarTelas();
+    InstalarTextosPadrao(app);
+    app.setApplicationName(NomeSistemaKivaro);
+    app.setApplicationDisplayName(NomeSistemaKivaro);
+    app.setProperty("arquivoAjuda", ArquivoAjuda);
+    definirTratadorExcecao(JvAppEventsException);
+    ligarFormatosRecordSet();
+
+    // Main data module: an error of its creation is shown and the start goes on
+    // (the settings record then reads as not configured).
+    static TDMPrincipal dm;
+    DMPrincipal = &dm;
+    protegido([] { DMPrincipal->Criar(); });
+
+    auto* principal = new TfrmPrincipal;
+    bool seguir = false;
+    protegido([&] { seguir = principal->FormCreate(); });
+    if (!seguir) {
+        delete principal;
+        return 0;
+    }
+    principal->showMaximized();
+    const int r = app.exec();
+    DMPrincipal = nullptr;
+    return r;
+}
+
+} // namespace kivaro
