@@ -49,7 +49,7 @@ public:
             }
             requisicao_ = QString::fromStdString(r);
             const char resp[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-            ::send(c, resp, sizeof resp - 1, 0);
+            ::send(c, resp, sizeof resp - 1, MSG_NOSIGNAL);
             ::close(c);
         });
     }
