@@ -1,6 +1,7 @@
 #include "app/Aplicacao.h"
 
 #include "app/RegistroTelas.h"
+#include "app/UConfig.h"
 #include "app/UPrincipal.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "common/UFuncoesLog.h"
@@ -8,6 +9,8 @@
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/TextosPadrao.h"
+#include "server/TarvoHTTP.h"
+#include "server/VendasDispositivoDM.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -70,6 +73,21 @@ int ExecutarPrograma(AplicacaoKivaro& app) {
     DMPrincipal = &dm;
     protegido([] { DMPrincipal->Criar(); });
 
+    // Device file exchange module, on the environment of the settings record.
+    static TDMVendasDispositivo dmVendas;
+    dmVendas.FbAmbienteProducao = DMPrincipal->FbAmbienteProducao;
+    DMVendasDispositivo = &dmVendas;
+    TfrmConfig::definirEnvioBanco([] { EnviarBancoDeDadosSuporte(*DMVendasDispositivo, *DMPrincipal); });
+    // Busy pointer while a web-service call runs (calls may come from workers).
+    definirIndicadorOcupado([](bool ocupado) {
+        QMetaObject::invokeMethod(qApp, [ocupado] {
+            if (ocupado)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QApplication::restoreOverrideCursor();
+        }, Qt::QueuedConnection);
+    });
+
     auto* principal = new TfrmPrincipal;
     bool seguir = false;
     protegido([&] { seguir = principal->FormCreate(); });
@@ -79,6 +97,7 @@ int ExecutarPrograma(AplicacaoKivaro& app) {
     }
     principal->showMaximized();
     const int r = app.exec();
+    DMVendasDispositivo = nullptr;
     DMPrincipal = nullptr;
     return r;
 }

@@ -1,7 +1,6 @@
 #include "app/UConfig.h"
 
 #include "common/UFuncoes.h"
-#include "db/Identidade.h"
 #include "db/UBD.h"
 #include "platform/ValoresImplantacao.h"
 #include "platform/dialogs/Dialogs.h"
@@ -19,8 +18,8 @@
 namespace kivaro {
 
 namespace {
-std::function<QString()>& envioBanco() {
-    static std::function<QString()> f;
+std::function<void()>& envioBanco() {
+    static std::function<void()> f;
     return f;
 }
 
@@ -32,7 +31,7 @@ QLineEdit* novoCampo(const QString& nome, const QString& dica, QWidget* pai) {
 }
 } // namespace
 
-void TfrmConfig::definirEnvioBanco(std::function<QString()> envio) { envioBanco() = std::move(envio); }
+void TfrmConfig::definirEnvioBanco(std::function<void()> envio) { envioBanco() = std::move(envio); }
 
 TfrmConfig::TfrmConfig(bool bSenhaLiberada, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmConfig"));
@@ -189,15 +188,7 @@ void TfrmConfig::spSalvarClick() {
 }
 
 void TfrmConfig::spEnviarBackupClick() {
-    if (!envioBanco()) return;
-    if (!Pergunta(QStringLiteral("Tem certeza que deseja enviar o banco de dados para ") + NomeEmpresa +
-                  QStringLiteral("?")))
-        return;
-    const QString erro = envioBanco()();
-    if (!erro.isEmpty())
-        MensagemErro(QStringLiteral("Erro ao enviar o banco de dados.. Tente novamente mais tarde."));
-    else
-        MensagemAviso(QStringLiteral("Banco de dados enviado com sucesso."));
+    if (envioBanco()) envioBanco()();
 }
 
 void TfrmConfig::spFecharClick() { reject(); }

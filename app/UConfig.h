@@ -19,9 +19,9 @@ public:
     // `bSenhaLiberada`: open with the password step already passed (first run).
     explicit TfrmConfig(bool bSenhaLiberada = false, QWidget* parent = nullptr);
 
-    // Sends a copy of the database to the company's support; returns the error
-    // text (empty on success). Not set: the button stays disabled.
-    static void definirEnvioBanco(std::function<QString()> envio);
+    // Sends a copy of the database to the company's support (asking first and
+    // telling the outcome). Not set: the button stays disabled.
+    static void definirEnvioBanco(std::function<void()> envio);
 
     void CarregaConfiguracao();
     void spLoginClick();

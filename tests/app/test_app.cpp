@@ -313,3 +313,18 @@ TEST(LogErro, FormatoDaLinha) {
     EXPECT_EQ(LinhaLogErro(m, QStringLiteral("msg"), QStringLiteral("extra"), QString(), QString()),
               QStringLiteral("05/01/2024 14:03:09:123 - msg - extra"));
 }
+
+// The support upload button is live only when the program has wired the upload.
+TEST_F(ComPrograma, BotaoDeEnvioDoBanco) {
+    {
+        TfrmConfig semEnvio(false);
+        EXPECT_FALSE(semEnvio.spEnviarBackup->isEnabled());
+    }
+    int envios = 0;
+    TfrmConfig::definirEnvioBanco([&envios] { ++envios; });
+    TfrmConfig c(false);
+    EXPECT_TRUE(c.spEnviarBackup->isEnabled());
+    c.spEnviarBackup->click();
+    EXPECT_EQ(envios, 1);
+    TfrmConfig::definirEnvioBanco(nullptr);
+}
