@@ -13,6 +13,7 @@
 #include "server/VendasDispositivoDM.h"
 
 #include <QMdiArea>
+#include <QScreen>
 #include <QMdiSubWindow>
 
 namespace kivaro {
@@ -95,6 +96,9 @@ int ExecutarPrograma(AplicacaoKivaro& app) {
         delete principal;
         return 0;
     }
+    // Maximised on the desktop (set explicitly too, for window systems without
+    // a window manager).
+    if (QScreen* tela = QGuiApplication::primaryScreen()) principal->setGeometry(tela->availableGeometry());
     principal->showMaximized();
     const int r = app.exec();
     DMVendasDispositivo = nullptr;

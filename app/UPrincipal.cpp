@@ -158,7 +158,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent) {
                             "Ctrl+F6- Sincronizar", "Status:"};
     for (int i = 0; i < 6; ++i) {
         auto* painel = new QLabel(QString::fromUtf8(textos[i]), statusBar());
-        painel->setFixedWidth(larguras[i]);
+        painel->setMinimumWidth(larguras[i]);
         painel->setFrameShape(QFrame::StyledPanel);
         statusBar()->addWidget(painel);
         paineisStatus << painel;
@@ -178,6 +178,11 @@ QToolButton* TfrmPrincipal::novoBotao(const QString& nome, const QString& titulo
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setFixedSize(75, 62);
+    // Captions stay whole even where the system font is wider than the
+    // representatives' one.
+    QFont f = b->font();
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(titulo) > 71) f.setPointSizeF(f.pointSizeF() - 0.5);
+    b->setFont(f);
     return b;
 }
 
