@@ -93,6 +93,25 @@ int aoProgredir(void* ud, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t u
     return 0;
 }
 
+// Points a transfer's callbacks at `t`, which collects the answer into the
+// given buffers and watches the read time-out.
+void ligarTransferencia(CURL* c, Transferencia& t, QByteArray& corpo, QStringList& cabecalhos, QString& razao,
+                        int timeOutMs) {
+    t.corpo = &corpo;
+    t.cabecalhos = &cabecalhos;
+    t.razao = &razao;
+    t.ultimaAtividade = std::chrono::steady_clock::now();
+    t.limiteOciosoMs = timeOutMs > 0 ? timeOutMs : 0;
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, aoReceberCorpo);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, aoReceberCabecalho);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, aoProgredir);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    if (timeOutMs > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeOutMs));
+}
+
 // Runs one transfer, checking the read time-out every 50 ms (the easy
 // interface would look only about once a second).
 CURLcode executar(CURL* c, Transferencia& t) {
@@ -304,19 +323,7 @@ void TTarvoHTTP::enviar(const QString& metodo, const QString& url, const QString
     }
 
     Transferencia t;
-    t.corpo = &corpoResposta;
-    t.cabecalhos = &RawHeaders;
-    t.razao = &ResponseText;
-    t.ultimaAtividade = std::chrono::steady_clock::now();
-    t.limiteOciosoMs = TimeOut > 0 ? TimeOut : 0;
-    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, aoReceberCorpo);
-    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c.get(), CURLOPT_HEADERFUNCTION, aoReceberCabecalho);
-    curl_easy_setopt(c.get(), CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, aoProgredir);
-    curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
-    if (TimeOut > 0) curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
+    ligarTransferencia(c.get(), t, corpoResposta, RawHeaders, ResponseText, TimeOut);
 
     char erroCurl[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, erroCurl);
@@ -419,19 +426,7 @@ QString TTarvoHTTP::SendFileTarvo(const QStringList& arquivos, const QString& ur
         Transferencia t;
         corpoResposta.clear();
         RawHeaders.clear();
-        t.corpo = &corpoResposta;
-        t.cabecalhos = &RawHeaders;
-        t.razao = &ResponseText;
-        t.ultimaAtividade = std::chrono::steady_clock::now();
-        t.limiteOciosoMs = TimeOut > 0 ? TimeOut : 0;
-        curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, aoReceberCorpo);
-        curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(c.get(), CURLOPT_HEADERFUNCTION, aoReceberCabecalho);
-        curl_easy_setopt(c.get(), CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, aoProgredir);
-        curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
-        if (TimeOut > 0) curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
+        ligarTransferencia(c.get(), t, corpoResposta, RawHeaders, ResponseText, TimeOut);
         const CURLcode res = executar(c.get(), t);
         if (res != CURLE_OK)
             throw Erro(t.estourou ? QStringLiteral("Tempo de espera esgotado (%1 ms)").arg(TimeOut)
