@@ -1,0 +1,716 @@
+#include "orders/FAT0001DM.h"
+
+#include "common/AdaptadoresRecordSet.h"
+#include "common/FormatoExibicao.h"
+#include "common/UFuncoesSQL.h"
+#include "db/Consultas.h"
+#include "db/Geradores.h"
+#include "db/ProvedorSQL.h"
+#include "db/UBD.h"
+#include "db/UDMPrincipal.h"
+#include "orders/AuxiliaresCampos.h"
+#include "orders/UFuncoesPedido.h"
+#include "platform/dialogs/Dialogs.h"
+
+namespace kivaro {
+
+using namespace pedidos::detalhe;
+
+namespace {
+
+const QString sqlCabecalho = QStringLiteral(
+    "SELECT A.CODEMPRESA, A.CODIGO, A.DATA, A.CODPESSOA, A.CODREPRES, A.CODPRAZO, A.CODTABPRECO, A.DESCONTO, "
+    "A.VLRBRUTO, A.VLRLIQUIDO, A.NUMTALAO, A.DTENTREGA, A.LOGIN, A.TIPO, A.OBS, A.ENVIADOEMPRESA, A.VLRFATURADO, "
+    "A.RASCUNHO, C.CLIENTE CODPESSOA_CLIENTE, C.NOME NOMEPESSOA, C.NOMEFANTASIA, E.NOME NOMEPRAZO, "
+    "E.DESCMAXIMO DESCONTOPRAZO, F.NOME NOMETABPRECO, F.DESCONTO DESCONTOTABPRECO "
+    "FROM FAT0001 A "
+    "LEFT JOIN CAD0011 C ON A.CODPESSOA = C.CODIGO "
+    "LEFT JOIN CAD0038 E ON A.CODPRAZO = E.CODIGO "
+    "LEFT JOIN CAD0028 F ON A.CODTABPRECO = F.CODIGO "
+    "WHERE A.TIPO = 'P' AND A.CODIGO = :PARCODIGO");
+
+const QString sqlItens = QStringLiteral(
+    "SELECT A.CODPEDIDO, A.CODITEM, A.CODPRODUTO, B.PRODUTO, B.NOME NOMEPRODUTO, A.VLRUNIT, A.DESCONTO, A.CODCOR, "
+    "C.NOME NOMECOR, A.UNIDADE, A.CODTAMANHO, A.CODTABPRECO, D.NOME NOMETABPRECO, A.DEVOLVEU, A.VLRUNITORIGINAL, "
+    "A.DESCRICAO, A.QTDE "
+    "FROM FAT0002 A "
+    "INNER JOIN CAD0030 B ON B.CODIGO = A.CODPRODUTO "
+    "LEFT JOIN CAD0003 C ON C.CODIGO = A.CODCOR "
+    "LEFT JOIN CAD0028 D ON D.CODIGO = A.CODTABPRECO "
+    "WHERE A.CODPEDIDO = :CODIGO ORDER BY A.CODITEM");
+
+const QString sqlHistorico = QStringLiteral(
+    "SELECT A.CODPEDIDO, A.DATA, B.NOME STATUS, A.CODPEDPARCIAL "
+    "FROM CAD0125 A INNER JOIN CAD0124 B ON B.CODIGO = A.STATUS "
+    "WHERE A.CODPEDIDO = :CODIGO ORDER BY A.DATA, A.CODIGO");
+
+const QString msgEnviado = QStringLiteral("Pedido já enviado para a empresa.");
+
+// Keeps the observers of a record set quiet while it is walked.
+class SemAtualizar {
+public:
+    explicit SemAtualizar(RecordSet& rs) : rs_(rs) { rs_.disableControls(); }
+    ~SemAtualizar() { rs_.enableControls(); }
+    SemAtualizar(const SemAtualizar&) = delete;
+    SemAtualizar& operator=(const SemAtualizar&) = delete;
+
+private:
+    RecordSet& rs_;
+};
+
+const TDMPrincipal& config() {
+    static const TDMPrincipal vazio;
+    return DMPrincipal ? *DMPrincipal : vazio;
+}
+
+// Text typed into a price-table code: blanks only mean no table.
+void tabelaDigitada(Field f, const QString& s) {
+    if (s.trimmed().isEmpty()) f.clear();
+    else f.setValue(s);
+}
+
+} // namespace
+
+TDMFAT0001::TDMFAT0001(QObject* parent) : QObject(parent) {
+    iCasasDecValor = CasasDecValor();
+    iCasasDecQtde = CasasDecQtde();
+    FbTemTabPreco = SelectFrom(QStringLiteral("SELECT COUNT(*) FROM CAD0028 WHERE ATIVO = 'S' ")).toLongLong() > 0;
+
+    CarregaMascara();
+    definirCabecalho();
+    definirItens();
+    definirHistorico();
+    ligarEventosCabecalho();
+    ligarEventosItens();
+
+    cdsTABM1.setParam(QStringLiteral("PARCODIGO"), QVariant());
+    cdsTABM1.open();
+}
+
+TDMFAT0001::~TDMFAT0001() {
+    if (cdsTABM1.active()) cdsTABM1.close();
+}
+
+void TDMFAT0001::CarregaMascara() {
+    maskValor_ = MaskValor();
+    maskValorUnit_ = MaskValorUnit();
+    maskQtde_ = MaskQtde();
+}
+
+int TDMFAT0001::iCasasDecValorEmpresa() const { return config().FiCasasDecValor; }
+
+Extended TDMFAT0001::numero(RecordSet& rs, const QString& campo) const {
+    return static_cast<Extended>(rs.value(campo).toDouble());
+}
+
+QString TDMFAT0001::texto(RecordSet& rs, const QString& campo) const { return rs.field(campo).asString(); }
+
+// ---- Definitions ------------------------------------------------------------
+
+void TDMFAT0001::definirCabecalho() {
+    RecordSet& m = cdsTABM1;
+    m.setProvider(ProvedorSQL::padrao());
+    m.setCommandText(sqlCabecalho);
+    m.setUpdateTable(QStringLiteral("FAT0001"));
+    m.onReconcileError = reconcileTratarErro();
+
+    const QString nove = QStringLiteral("000000000");
+    m.addField(FieldDef::integer(QStringLiteral("CODEMPRESA")).withLabel(QStringLiteral("Empresa")).withFormat(nove));
+    m.addField(FieldDef::integer(QStringLiteral("CODIGO")).asKey().withLabel(QStringLiteral("Código")).withFormat(nove));
+    m.addField(FieldDef::dateTime(QStringLiteral("DATA")).withLabel(QStringLiteral("Data")).asRequired());
+    m.addField(FieldDef::integer(QStringLiteral("CODPESSOA")).withLabel(QStringLiteral("Cód. Cliente")).asRequired());
+    m.addField(FieldDef::integer(QStringLiteral("CODREPRES")).withLabel(QStringLiteral("Cód. Repres")));
+    m.addField(FieldDef::integer(QStringLiteral("CODPRAZO"))
+                   .withLabel(QStringLiteral("Prazo"))
+                   .withFormat(QStringLiteral("000000"))
+                   .asRequired());
+    m.addField(FieldDef::text(QStringLiteral("CODTABPRECO"), 4).withLabel(QStringLiteral("Tab. Preço")));
+    m.addField(FieldDef::decimal(QStringLiteral("DESCONTO")).withLabel(QStringLiteral("Desconto (Vlr / %)")).withFormat(maskValor_));
+    m.addField(FieldDef::decimal(QStringLiteral("VLRBRUTO")).withLabel(QStringLiteral("Vlr. Bruto")).withFormat(maskValor_));
+    m.addField(FieldDef::decimal(QStringLiteral("VLRLIQUIDO")).withLabel(QStringLiteral("Vlr. Líquido")).withFormat(maskValor_));
+    m.addField(FieldDef::fixedText(QStringLiteral("NUMTALAO"), 15).withLabel(QStringLiteral("Nº Talão")));
+    m.addField(FieldDef::dateTime(QStringLiteral("DTENTREGA")).withLabel(QStringLiteral("Dt. Entrega")));
+    m.addField(FieldDef::text(QStringLiteral("LOGIN"), 20).withLabel(QStringLiteral("Login")));
+    m.addField(FieldDef::text(QStringLiteral("TIPO"), 1).withLabel(QStringLiteral("Tipo")).asRequired());
+    m.addField(FieldDef::text(QStringLiteral("OBS"), 3000));
+    m.addField(FieldDef::text(QStringLiteral("ENVIADOEMPRESA"), 1).withLabel(QStringLiteral("Enviado empresa")));
+    m.addField(FieldDef::decimal(QStringLiteral("VLRFATURADO")).withLabel(QStringLiteral("Vlr. Faturado")).withFormat(maskValor_));
+    m.addField(FieldDef::text(QStringLiteral("RASCUNHO"), 1).withLabel(QStringLiteral("Rascunho")));
+
+    // From the joins: read with the order, never written.
+    m.addField(FieldDef::integer(QStringLiteral("CODPESSOA_CLIENTE"))
+                   .joined()
+                   .withLabel(QStringLiteral("Cliente"))
+                   .withFormat(QStringLiteral("000000")));
+    m.addField(FieldDef::text(QStringLiteral("NOMEPESSOA"), 150).joined().withLabel(QStringLiteral("Nome do cliente")));
+    m.addField(FieldDef::text(QStringLiteral("NOMEFANTASIA"), 150).joined().withLabel(QStringLiteral("Nome fantasia")));
+    m.addField(FieldDef::text(QStringLiteral("NOMEPRAZO"), 50)
+                   .joined()
+                   .withLabel(QStringLiteral("Descrição da forma de pagamento")));
+    m.addField(FieldDef::decimal(QStringLiteral("DESCONTOPRAZO")).joined());
+    m.addField(FieldDef::text(QStringLiteral("NOMETABPRECO"), 50).joined().withLabel(QStringLiteral("Descrição tab. preço")));
+    m.addField(FieldDef::decimal(QStringLiteral("DESCONTOTABPRECO")).joined());
+
+    m.addField(FieldDef::decimal(QStringLiteral("calcVlrDesconto"))
+                   .calculated()
+                   .withLabel(QStringLiteral("Desconto (Vlr / %)"))
+                   .withFormat(maskValor_));
+    m.addField(FieldDef::text(QStringLiteral("calcTabPreco"), 500).calculated());
+
+    m.onGetText(QStringLiteral("ENVIADOEMPRESA"), [](Field f, bool paraExibir) {
+        if (!paraExibir) return f.asString();
+        return f.asString() == QLatin1String("S") ? QStringLiteral("Sim") : QStringLiteral("Não");
+    });
+    m.onSetText(QStringLiteral("CODTABPRECO"), tabelaDigitada);
+}
+
+void TDMFAT0001::definirItens() {
+    RecordSet& d = cdsTABD1;
+    d.setProvider(ProvedorSQL::padrao());
+    d.setCommandText(sqlItens);
+    d.setUpdateTable(QStringLiteral("FAT0002"));
+    d.onReconcileError = reconcileTratarErro();
+
+    d.addField(FieldDef::integer(QStringLiteral("CODPEDIDO")).asKey());
+    d.addField(FieldDef::integer(QStringLiteral("CODITEM")).asKey());
+    d.addField(FieldDef::integer(QStringLiteral("CODPRODUTO")));
+    d.addField(FieldDef::text(QStringLiteral("PRODUTO"), 15).joined().withLabel(QStringLiteral("Produto")));
+    d.addField(FieldDef::text(QStringLiteral("NOMEPRODUTO"), 200).joined().withLabel(QStringLiteral("Nome do produto")));
+    d.addField(FieldDef::decimal(QStringLiteral("VLRUNIT")).withLabel(QStringLiteral("Vlr. Unitário")).withFormat(maskValorUnit_));
+    d.addField(FieldDef::decimal(QStringLiteral("DESCONTO")).withLabel(QStringLiteral("% Desconto")).withFormat(maskValor_));
+    d.addField(FieldDef::text(QStringLiteral("CODCOR"), 10).withLabel(QStringLiteral("Cód. Cor")));
+    d.addField(FieldDef::text(QStringLiteral("NOMECOR"), 50).joined().withLabel(QStringLiteral("Nome da cor")));
+    d.addField(FieldDef::text(QStringLiteral("UNIDADE"), 10).withLabel(QStringLiteral("Unidade")));
+    d.addField(FieldDef::text(QStringLiteral("CODTAMANHO"), 10).withLabel(QStringLiteral("Tamanho")));
+    d.addField(FieldDef::text(QStringLiteral("CODTABPRECO"), 4).withLabel(QStringLiteral("Tab. Preço")));
+    d.addField(FieldDef::text(QStringLiteral("NOMETABPRECO"), 50).joined().withLabel(QStringLiteral("Descrição Tab. Preço")));
+    d.addField(FieldDef::text(QStringLiteral("DEVOLVEU"), 1).withLabel(QStringLiteral("Devolveu")));
+    d.addField(FieldDef::decimal(QStringLiteral("VLRUNITORIGINAL")));
+    d.addField(FieldDef::text(QStringLiteral("DESCRICAO"), 300).withLabel(QStringLiteral("Descrição manual")));
+    d.addField(FieldDef::decimal(QStringLiteral("QTDE")).withLabel(QStringLiteral("Qtde")).withFormat(maskQtde_));
+
+    d.addField(FieldDef::decimal(QStringLiteral("calcTotalItem"))
+                   .calculated()
+                   .withLabel(QStringLiteral("Total"))
+                   .withFormat(maskValor_));
+    d.addField(FieldDef::decimal(QStringLiteral("calcVlrDescTotal"))
+                   .calculated()
+                   .withLabel(QStringLiteral("Vlr. Desc"))
+                   .withFormat(maskValor_));
+    d.addField(FieldDef::text(QStringLiteral("calcProduto"), 200).calculated());
+
+    d.onSetText(QStringLiteral("CODTABPRECO"), tabelaDigitada);
+    cdsTABM1.addDetail(d, {{QStringLiteral("CODPEDIDO"), QStringLiteral("CODIGO")}});
+}
+
+void TDMFAT0001::definirHistorico() {
+    RecordSet& h = cdsTABD2;
+    h.setProvider(ProvedorSQL::padrao());
+    h.setCommandText(sqlHistorico);
+    h.setUpdateTable(QStringLiteral("CAD0125"));
+    h.addField(FieldDef::integer(QStringLiteral("CODPEDIDO")).hidden().asReadOnly());
+    h.addField(FieldDef::dateTime(QStringLiteral("DATA"))
+                   .withLabel(QStringLiteral("Data"))
+                   .withFormat(QStringLiteral("dd/mm/yyyy hh:mm"))
+                   .asReadOnly());
+    h.addField(FieldDef::text(QStringLiteral("STATUS"), 50)
+                   .joined()
+                   .withLabel(QStringLiteral("Status do pedido"))
+                   .asReadOnly());
+    h.addField(FieldDef::integer(QStringLiteral("CODPEDPARCIAL"))
+                   .withLabel(QStringLiteral("Fat. Parcial"))
+                   .withFormat(QStringLiteral("000000"))
+                   .asReadOnly());
+    // The history comes from the company: nothing here changes it.
+    const auto recusa = [](RecordSet&) { Abort(); };
+    h.beforeInsert = recusa;
+    h.beforeEdit = recusa;
+    h.beforeDelete = recusa;
+    cdsTABM1.addDetail(h, {{QStringLiteral("CODPEDIDO"), QStringLiteral("CODIGO")}});
+}
+
+// ---- Header events ----------------------------------------------------------
+
+void TDMFAT0001::ligarEventosCabecalho() {
+    RecordSet& m = cdsTABM1;
+    m.onNewRecord = [this](RecordSet& rs) {
+        rs.setValue(QStringLiteral("DATA"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+        if (!config().sUsuario.isEmpty()) rs.setValue(QStringLiteral("LOGIN"), config().sUsuario);
+        rs.setValue(QStringLiteral("TIPO"), FsTipo);
+        rs.setValue(QStringLiteral("ENVIADOEMPRESA"), QStringLiteral("N"));
+        rs.setValue(QStringLiteral("RASCUNHO"), QStringLiteral("N"));
+        if (config().FiCodRepres != 0) rs.setValue(QStringLiteral("CODREPRES"), config().FiCodRepres);
+    };
+    m.onValidate(QStringLiteral("CODPESSOA"), [this](Field f) { validaCliente(f); });
+    m.onValidate(QStringLiteral("CODPRAZO"), [this](Field f) { validaPrazo(f); });
+    m.onValidate(QStringLiteral("CODTABPRECO"), [this](Field f) { validaTabelaPreco(f); });
+    m.onValidate(QStringLiteral("DESCONTO"), [this](Field f) { validaDescontoGeral(f); });
+
+    m.beforeEdit = [this](RecordSet&) {
+        FsDescricaoLog = DescricaoLog();
+        if (texto(cdsTABM1, QStringLiteral("ENVIADOEMPRESA")) != QLatin1String("N")) {
+            MensagemAtencao(msgEnviado);
+            Abort();
+        }
+    };
+    m.beforePost = [this](RecordSet&) { antesGravarCabecalho(); };
+    m.afterPost = [this](RecordSet&) { depoisGravarCabecalho(); };
+    m.beforeDelete = [this](RecordSet&) { antesExcluirCabecalho(); };
+    m.afterDelete = [this](RecordSet&) { depoisExcluirCabecalho(); };
+    m.afterInsert = [this](RecordSet&) { emit edicaoAlterada(true); };
+    m.afterEdit = [this](RecordSet&) { emit edicaoAlterada(true); };
+    m.afterCancel = [this](RecordSet& rs) {
+        if (rs.changeCount() > 0) rs.cancelUpdates();
+        emit edicaoAlterada(false);
+    };
+    m.onCalcFields = [this](RecordSet& rs) {
+        rs.setValue(QStringLiteral("calcVlrDesconto"),
+                    static_cast<double>(ArredondaValor(numero(rs, QStringLiteral("DESCONTO")) / 100 *
+                                                           numero(rs, QStringLiteral("VLRBRUTO")),
+                                                       iCasasDecValor)));
+        rs.setValue(QStringLiteral("calcTabPreco"),
+                    texto(rs, QStringLiteral("CODTABPRECO")) + QStringLiteral(" - ") + texto(rs, QStringLiteral("NOMETABPRECO")));
+    };
+}
+
+void TDMFAT0001::VerificaLiberacao(qlonglong iCodPessoa) {
+    const QVariant bloqueado = Lookup(QStringLiteral("CAD0011"), QStringLiteral("BLOQUEADO"), {QStringLiteral("CODIGO")},
+                                      {iCodPessoa}, {tpNumeric});
+    if (bloqueado.toString() != QLatin1String("S")) return;
+    MensagemAtencao(QStringLiteral("Este cliente está bloqueado. Não é possível executar a operação"));
+    if (cdsTABM1.editing()) cdsTABM1.cancel();
+    Abort();
+}
+
+void TDMFAT0001::validaCliente(Field f) {
+    const qlonglong codigo = f.asInteger();
+    if (codigo != 0) VerificaLiberacao(codigo);
+    if (f.isNull()) return;
+
+    ResultadoSQL cliente;
+    if (!LocateSQL(QString(), cliente, {QStringLiteral("CODIGO")}, {codigo}, {tpNumeric},
+                   QStringLiteral("SELECT A.CODIGO, A.CLIENTE, A.NOME, A.NOMEFANTASIA, A.CODPRAZO, A.CODTABPRECO  "
+                                  "FROM CAD0011 A "))) {
+        MensagemAtencao(QStringLiteral("Cliente não cadastrado."));
+        LimpaCampos(cdsTABM1, {QStringLiteral("NOMEPESSOA"), QStringLiteral("NOMEFANTASIA"), QStringLiteral("CODPESSOA"),
+                               QStringLiteral("CODPESSOA_CLIENTE")});
+        Abort();
+    }
+    cdsTABM1.setValue(QStringLiteral("NOMEPESSOA"), cliente.valor(0, QStringLiteral("NOME")));
+    cdsTABM1.setValue(QStringLiteral("NOMEFANTASIA"), cliente.valor(0, QStringLiteral("NOMEFANTASIA")));
+    cdsTABM1.setValue(QStringLiteral("CODPESSOA_CLIENTE"), cliente.valor(0, QStringLiteral("CLIENTE")));
+
+    const qlonglong prazo = cliente.valor(0, QStringLiteral("CODPRAZO")).toLongLong();
+    if (!config().FbAlteraFormaPag && prazo != 0) cdsTABM1.setValue(QStringLiteral("CODPRAZO"), prazo);
+    const QString tabela = cliente.valor(0, QStringLiteral("CODTABPRECO")).toString();
+    if (!tabela.isEmpty()) cdsTABM1.setValue(QStringLiteral("CODTABPRECO"), tabela);
+}
+
+void TDMFAT0001::validaPrazo(Field f) {
+    if (!ValidaCampo(cdsTABM1, QStringLiteral("CODPRAZO"), {QStringLiteral("CODIGO")}, {f.value()}, {tpNumeric},
+                     {QStringLiteral("NOMEPRAZO")}, {QStringLiteral("NOME")}, QStringLiteral("CAD0038")))
+        return;
+    const Extended descontoPrazo = static_cast<Extended>(
+        Lookup(QStringLiteral("CAD0038"), QStringLiteral("COALESCE(DESCMAXIMO,0)"), {QStringLiteral("CODIGO")},
+               {f.asInteger()}, {tpNumeric})
+            .toDouble());
+    AplicarDescontoGeral(descontoPrazo);
+    TrocaTabelaPreco(texto(cdsTABM1, QStringLiteral("CODTABPRECO")), numero(cdsTABM1, QStringLiteral("DESCONTOTABPRECO")),
+                     cdsTABD1, config().FbUsaCor, config().FbUsaTam, cdsTABM1.field(QStringLiteral("CODPESSOA")).asInteger(),
+                     cdsTABM1.field(QStringLiteral("CODPRAZO")).asInteger());
+}
+
+void TDMFAT0001::validaTabelaPreco(Field f) {
+    if (!f.isNull() && f.asString().trimmed().isEmpty()) {
+        f.clear();  // the step runs again with no table
+        return;
+    }
+    ValidaCampo(cdsTABM1, QStringLiteral("CODTABPRECO"), {QStringLiteral("CODIGO")}, {f.value()}, {tpString},
+                {QStringLiteral("NOMETABPRECO")}, {QStringLiteral("NOME")}, QStringLiteral("CAD0028"));
+    // Also when the table was emptied: the items go back to base prices.
+    TrocaTabelaPreco(f.asString(), numero(cdsTABM1, QStringLiteral("DESCONTOTABPRECO")), cdsTABD1, config().FbUsaCor,
+                     config().FbUsaTam, cdsTABM1.field(QStringLiteral("CODPESSOA")).asInteger(),
+                     cdsTABM1.field(QStringLiteral("CODPRAZO")).asInteger());
+}
+
+void TDMFAT0001::validaDescontoGeral(Field) {
+    if (!PercorreItensValidandoDescontos()) Abort();
+    CalculaTotalPedido();
+}
+
+void TDMFAT0001::AplicarDescontoGeral(Extended eDesconto) {
+    if (eDesconto == 0) return;
+    EditarCds(cdsTABM1);
+    cdsTABM1.setValue(QStringLiteral("DESCONTO"), static_cast<double>(eDesconto));
+}
+
+QString TDMFAT0001::DescricaoLog() {
+    return QStringLiteral("Pedido de venda - Código: ") + texto(cdsTABM1, QStringLiteral("CODIGO")) +
+           QStringLiteral("Cód. Cliente: ") + texto(cdsTABM1, QStringLiteral("CODPESSOA_CLIENTE")) +
+           QStringLiteral("Data Pedido: ") + texto(cdsTABM1, QStringLiteral("DATA")) + QStringLiteral("Total Liq.: ") +
+           texto(cdsTABM1, QStringLiteral("VLRLIQUIDO"));
+}
+
+void TDMFAT0001::antesGravarCabecalho() {
+    if (texto(cdsTABM1, QStringLiteral("ENVIADOEMPRESA")) != QLatin1String("N")) {
+        MensagemAtencao(msgEnviado);
+        Abort();
+    }
+    if (!ChecaDados(cdsTABM1, {QStringLiteral("CODPESSOA"), QStringLiteral("DATA"), QStringLiteral("CODPRAZO"),
+                               QStringLiteral("TIPO")}))
+        Abort();
+    if (!PercorreItensValidando(true, true)) Abort();
+
+    const bool novo = cdsTABM1.state() == RecordState::Insert;
+    if (novo) cdsTABM1.setValue(QStringLiteral("CODIGO"), AutoIncrement(QStringLiteral("AI_FAT0001_CODIGO")));
+    cdsTABM1.setValue(QStringLiteral("NUMTALAO"), (texto(cdsTABM1, QStringLiteral("CODIGO")) + QStringLiteral(" - ") +
+                                                   config().FsCodDispositivo)
+                                                      .left(15));
+    // A change is logged with the order as it was when editing began.
+    if (novo) FsDescricaoLog = DescricaoLog();
+    FvCodigoChave = cdsTABM1.value(QStringLiteral("CODIGO"));
+    GravaLog(FsNomeTabela, FvCodigoChave.toString(), novo ? QStringLiteral("I") : QStringLiteral("A"), FsDescricaoLog,
+             FsModulo);
+}
+
+void TDMFAT0001::depoisGravarCabecalho() {
+    GravaDados(cdsTABM1);
+    cdsTABM1.setParam(QStringLiteral("PARCODIGO"), cdsTABM1.value(QStringLiteral("CODIGO")));
+    emit edicaoAlterada(cdsTABM1.editing());
+}
+
+void TDMFAT0001::antesExcluirCabecalho() {
+    if (texto(cdsTABM1, QStringLiteral("ENVIADOEMPRESA")) != QLatin1String("N")) {
+        MensagemAtencao(QStringLiteral("Pedido já enviado para a empresa. Não é permitido excluir."));
+        Abort();
+    }
+    FsDescricaoLog = DescricaoLog();
+    GravaLog(QStringLiteral("FAT0001"), QString(), QStringLiteral("E"), FsDescricaoLog, QStringLiteral("FAT0001"));
+    FvCodigoChave = cdsTABM1.value(FsCampoChave);
+}
+
+void TDMFAT0001::depoisExcluirCabecalho() {
+    GravaDados(cdsTABM1);
+    GravaLog(FsNomeTabela, FvCodigoChave.toString(), QStringLiteral("E"), FsDescricaoLog, FsModulo);
+}
+
+void TDMFAT0001::PesquisaRapida(const QVariant& vCodigo) {
+    if (cdsTABM1.editing()) cdsTABM1.post();
+    cdsTABM1.close();
+    cdsTABM1.setParam(QStringLiteral("PAR") + FsCampoChave, vCodigo);
+    cdsTABM1.open();
+    if (cdsTABM1.isEmpty()) MensagemAtencao(QStringLiteral("Código não cadastrado"));
+}
+
+// ---- Discounts and totals ---------------------------------------------------
+
+Extended TDMFAT0001::DescontoMaximoPermitido() {
+    const Extended descMax = static_cast<Extended>(config().FeDescMax);
+    const Extended descTabela = numero(cdsTABM1, QStringLiteral("DESCONTOTABPRECO"));
+    const Extended limite = descMax >= descTabela ? descMax : descTabela;
+    return limite == 0 ? 100 : limite;
+}
+
+bool TDMFAT0001::ValidaDesconto() {
+    const Extended limite = DescontoMaximoPermitido();
+    const Extended descPedido = numero(cdsTABM1, QStringLiteral("DESCONTO"));
+    const Extended descItem = numero(cdsTABD1, QStringLiteral("DESCONTO"));
+    if (descPedido > limite) {
+        MensagemAtencao(QStringLiteral("Desconto não permitido. Ultrapassou o limite de ") + FloatToStr(limite));
+        return false;
+    }
+    if (descItem > limite) {
+        MensagemAtencao(QStringLiteral("Desconto não permitido. Máximo permitido: ") + FloatToStr(limite));
+        return false;
+    }
+    // A unit price typed below the table's counts as discount too: the item's
+    // net value after both discounts may not fall below the table price less
+    // the limit.
+    const Extended qtde = numero(cdsTABD1, QStringLiteral("QTDE"));
+    const Extended bruto = qtde * numero(cdsTABD1, QStringLiteral("VLRUNITORIGINAL"));
+    const Extended liquidoItem =
+        ValorTotalItem(qtde, numero(cdsTABD1, QStringLiteral("VLRUNIT")), descItem, iCasasDecValorEmpresa());
+    const Extended piso = (100 - limite) / 100 * bruto;
+    const Extended liquido = ArredondaValor((100 - descPedido) / 100 * liquidoItem, 6);
+    if (ArredondaValor(piso, 6) > liquido) {
+        MensagemAtencao(QStringLiteral("Desconto não permitido. Ultrapassou o limite permitido no produto: ") +
+                        texto(cdsTABD1, QStringLiteral("PRODUTO")));
+        return false;
+    }
+    return true;
+}
+
+bool TDMFAT0001::PercorreItensValidando(bool bValidaDesconto, bool bValidaQtdeZerada) {
+    if (cdsTABD1.isEmpty()) return true;
+    SemAtualizar quieto(cdsTABD1);
+    cdsTABD1.first();
+    while (!cdsTABD1.eof()) {
+        if (bValidaQtdeZerada && !(numero(cdsTABD1, QStringLiteral("QTDE")) > 0)) {
+            MensagemAtencao(QStringLiteral("Quantidade não informada no produto ") + texto(cdsTABD1, QStringLiteral("PRODUTO")));
+            return false;
+        }
+        if (bValidaDesconto && !ValidaDesconto()) return false;
+        cdsTABD1.next();
+    }
+    return true;
+}
+
+bool TDMFAT0001::PercorreItensValidandoDescontos() {
+    if (cdsTABD1.isEmpty()) return true;
+    SemAtualizar quieto(cdsTABD1);
+    cdsTABD1.first();
+    while (!cdsTABD1.eof()) {
+        if (!ValidaDesconto()) return false;
+        cdsTABD1.next();
+    }
+    return true;
+}
+
+void TDMFAT0001::CalculaTotalPedido() {
+    if (calculandoTotal_) return;
+    calculandoTotal_ = true;
+    struct Fim {
+        bool& b;
+        ~Fim() { b = false; }
+    } fim{calculandoTotal_};
+
+    // An item still being entered is stored first, as walking the items would.
+    cdsTABD1.checkBrowseMode();
+    if (cdsTABD1.isEmpty()) {
+        // An order left without items shows zero totals.
+        const bool temValor = numero(cdsTABM1, QStringLiteral("VLRBRUTO")) != 0 ||
+                              numero(cdsTABM1, QStringLiteral("VLRLIQUIDO")) != 0;
+        if (!temValor && !cdsTABM1.editing()) return;
+        EditarCds(cdsTABM1);
+        cdsTABM1.setValue(QStringLiteral("VLRBRUTO"), 0.0);
+        cdsTABM1.setValue(QStringLiteral("VLRLIQUIDO"), 0.0);
+        return;
+    }
+    EditarCds(cdsTABM1);
+    const int casas = iCasasDecValorEmpresa();
+    const int fQtde = cdsTABD1.fieldIndex(QStringLiteral("QTDE"));
+    const int fVlrUnit = cdsTABD1.fieldIndex(QStringLiteral("VLRUNIT"));
+    const int fDesconto = cdsTABD1.fieldIndex(QStringLiteral("DESCONTO"));
+    const int fDevolveu = cdsTABD1.fieldIndex(QStringLiteral("DEVOLVEU"));
+    // Read by position: the current item stays where it is.
+    Extended total = 0;
+    for (int i = 0; i < cdsTABD1.recordCount(); ++i) {
+        const Extended v = ValorTotalItem(cdsTABD1.valueAt(i, fQtde).toDouble(), cdsTABD1.valueAt(i, fVlrUnit).toDouble(),
+                                          cdsTABD1.valueAt(i, fDesconto).toDouble(), casas);
+        if (cdsTABD1.valueAt(i, fDevolveu).toString() == QLatin1String("S")) total -= v;
+        else total += v;
+    }
+    cdsTABM1.setValue(QStringLiteral("VLRBRUTO"), static_cast<double>(total));
+    cdsTABM1.setValue(QStringLiteral("VLRLIQUIDO"),
+                      static_cast<double>(ValorTotalItem(1, numero(cdsTABM1, QStringLiteral("VLRBRUTO")),
+                                                         numero(cdsTABM1, QStringLiteral("DESCONTO")), iCasasDecValor)));
+}
+
+// ---- Item events --------------------------------------------------------------
+
+void TDMFAT0001::ligarEventosItens() {
+    RecordSet& d = cdsTABD1;
+    d.beforeInsert = [this](RecordSet&) {
+        if (!cdsTABM1.active() || (cdsTABM1.isEmpty() && !cdsTABM1.editing())) {
+            MensagemAtencao(QStringLiteral("Registro mestre não informado."));
+            Abort();
+        }
+    };
+    d.onNewRecord = [this](RecordSet& rs) {
+        rs.setValue(QStringLiteral("CODPEDIDO"), cdsTABM1.value(QStringLiteral("CODIGO")));
+        rs.setValue(QStringLiteral("QTDE"), 0.0);
+        rs.setValue(QStringLiteral("VLRUNIT"), 0.0);
+        rs.setValue(QStringLiteral("DEVOLVEU"), QStringLiteral("N"));
+        const Extended descTabela = numero(cdsTABM1, QStringLiteral("DESCONTOTABPRECO"));
+        if (descTabela > 0) rs.setValue(QStringLiteral("DESCONTO"), static_cast<double>(descTabela));
+        const QString tabela = texto(cdsTABM1, QStringLiteral("CODTABPRECO"));
+        if (!tabela.isEmpty()) rs.setValue(QStringLiteral("CODTABPRECO"), tabela);
+    };
+    d.onValidate(QStringLiteral("PRODUTO"), [this](Field f) { validaProduto(f); });
+    d.onValidate(QStringLiteral("CODCOR"), [this](Field f) { validaCor(f); });
+    d.onValidate(QStringLiteral("CODTAMANHO"), [this](Field f) { validaTamanho(f); });
+    d.onValidate(QStringLiteral("CODTABPRECO"), [this](Field f) { validaTabelaPrecoItem(f); });
+    d.onValidate(QStringLiteral("QTDE"), [this](Field f) { validaQtde(f); });
+    d.onValidate(QStringLiteral("DESCONTO"), [this](Field f) { validaDescontoItem(f); });
+
+    d.beforePost = [this](RecordSet&) { antesGravarItem(); };
+    d.afterPost = [this](RecordSet&) { CalculaTotalPedido(); };
+    // Deleting an item changes the order: a sent order refuses it.
+    d.beforeDelete = [this](RecordSet&) { EditarCds(cdsTABM1); };
+    d.afterDelete = [this](RecordSet&) { CalculaTotalPedido(); };
+
+    d.onCalcFields = [this](RecordSet& rs) {
+        const Extended qtde = numero(rs, QStringLiteral("QTDE"));
+        const Extended vlrUnit = numero(rs, QStringLiteral("VLRUNIT"));
+        const Extended total = ValorTotalItem(qtde, vlrUnit, numero(rs, QStringLiteral("DESCONTO")), iCasasDecValor);
+        rs.setValue(QStringLiteral("calcTotalItem"), static_cast<double>(total));
+        rs.setValue(QStringLiteral("calcVlrDescTotal"), static_cast<double>(vlrUnit * qtde - total));
+        QString produto = texto(rs, QStringLiteral("PRODUTO")) + QStringLiteral(" - ") + texto(rs, QStringLiteral("NOMEPRODUTO"));
+        const QString descricao = texto(rs, QStringLiteral("DESCRICAO"));
+        if (config().FbDescricaoManualItem && !descricao.isEmpty()) produto += QStringLiteral(" - ") + descricao;
+        rs.setValue(QStringLiteral("calcProduto"), produto);
+    };
+}
+
+void TDMFAT0001::validaProduto(Field f) {
+    const QString codigo = f.asString().trimmed();
+    if (codigo.isEmpty()) return;
+    ResultadoSQL produto;
+    if (!LocateSQL(QString(), produto, {QStringLiteral("PRODUTO"), QStringLiteral("ATIVO")}, {f.asString(), QStringLiteral("S")},
+                   {tpString, tpString},
+                   QStringLiteral(" SELECT CODIGO, NOME, CODUNIDADE, PCOVENDA, DESCONTO FROM CAD0030"))) {
+        MensagemAtencao(QStringLiteral("Produto não cadastrado."));
+        LimpaCampos(cdsTABD1, {QStringLiteral("NOMEPRODUTO"), QStringLiteral("CODPRODUTO"), QStringLiteral("UNIDADE"),
+                               QStringLiteral("VLRUNIT"), QStringLiteral("VLRUNITORIGINAL"), QStringLiteral("PRODUTO")});
+        cdsTABD1.cancel();
+        Abort();
+    }
+    const Extended descProduto = static_cast<Extended>(produto.valor(0, QStringLiteral("DESCONTO")).toDouble());
+    // A product discount adds to the price-table discount of the new item.
+    if (descProduto != 0)
+        cdsTABD1.setValue(QStringLiteral("DESCONTO"),
+                          static_cast<double>(numero(cdsTABD1, QStringLiteral("DESCONTO")) + descProduto));
+    cdsTABD1.setValue(QStringLiteral("NOMEPRODUTO"), produto.valor(0, QStringLiteral("NOME")));
+    cdsTABD1.setValue(QStringLiteral("CODPRODUTO"), produto.valor(0, QStringLiteral("CODIGO")));
+    cdsTABD1.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(BuscaValorUnitarioItem()));
+    cdsTABD1.setValue(QStringLiteral("VLRUNITORIGINAL"), cdsTABD1.value(QStringLiteral("VLRUNIT")));
+    cdsTABD1.setValue(QStringLiteral("UNIDADE"), produto.valor(0, QStringLiteral("CODUNIDADE")));
+}
+
+void TDMFAT0001::validaCor(Field f) {
+    if (!ValidaCampo(cdsTABD1, QStringLiteral("CODCOR"), {QStringLiteral("CODIGO")}, {f.value()}, {tpString},
+                     {QStringLiteral("NOMECOR")}, {QStringLiteral("NOME")}, QStringLiteral("CAD0003")))
+        return;
+    ResultadoSQL corProduto;
+    if (LocateSQL(QStringLiteral("CAD0031"), corProduto,
+                  {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")},
+                  {cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(), f.asString(), QStringLiteral("S")},
+                  {tpNumeric, tpString, tpString})) {
+        TrocaTabelaPrecoItem();
+        return;
+    }
+    MensagemAtencao(QStringLiteral("Cor não cadastrada ou inativa para este produto."));
+    LimpaCampos(cdsTABD1, {QStringLiteral("CODCOR"), QStringLiteral("NOMECOR")});
+}
+
+void TDMFAT0001::validaTamanho(Field f) {
+    if (f.asString().trimmed().isEmpty()) return;
+    ResultadoSQL tamanhoProduto;
+    if (LocateSQL(QStringLiteral("CAD0007"), tamanhoProduto,
+                  {QStringLiteral("CODPRODUTO"), QStringLiteral("CODTAMANHO"), QStringLiteral("ATIVO")},
+                  {cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(), f.asString(), QStringLiteral("S")},
+                  {tpNumeric, tpString, tpString})) {
+        TrocaTabelaPrecoItem();
+        return;
+    }
+    MensagemAtencao(QStringLiteral("Tamanho não cadastrado ou inativo para este produto."));
+    f.clear();
+}
+
+void TDMFAT0001::validaTabelaPrecoItem(Field f) {
+    if (!f.isNull() && f.asString().trimmed().isEmpty()) {
+        f.clear();
+        return;
+    }
+    ValidaCampo(cdsTABD1, QStringLiteral("CODTABPRECO"), {QStringLiteral("CODIGO")}, {f.value()}, {tpString},
+                {QStringLiteral("NOMETABPRECO")}, {QStringLiteral("NOME")}, QStringLiteral("CAD0028"));
+    if (config().FbTabPrecoItem) TrocaTabelaPrecoItem();
+}
+
+void TDMFAT0001::validaQtde(Field f) {
+    if (f.asFloat() == 0) return;
+    // A new quantity reads the price again, replacing a typed one.
+    cdsTABD1.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(BuscaValorUnitarioItem()));
+    cdsTABD1.setValue(QStringLiteral("VLRUNITORIGINAL"), cdsTABD1.value(QStringLiteral("VLRUNIT")));
+}
+
+void TDMFAT0001::validaDescontoItem(Field) {
+    if (!ValidaDesconto()) Abort();
+}
+
+void TDMFAT0001::antesGravarItem() {
+    QStringList obrigatorios{QStringLiteral("CODPEDIDO"), QStringLiteral("CODPRODUTO"), QStringLiteral("QTDE"),
+                             QStringLiteral("UNIDADE"), QStringLiteral("VLRUNIT")};
+    if (config().FbUsaCor) obrigatorios << QStringLiteral("CODCOR");
+    if (config().FbUsaTam) obrigatorios << QStringLiteral("CODTAMANHO");
+    if (!ChecaDados(cdsTABD1, obrigatorios)) Abort();
+    if (!ValidaDesconto()) Abort();
+    if (!cdsTABD1.field(QStringLiteral("CODTABPRECO")).isNull() &&
+        texto(cdsTABD1, QStringLiteral("CODTABPRECO")).isEmpty())
+        cdsTABD1.setValue(QStringLiteral("CODTABPRECO"), QVariant());
+    if (ChecaSeProdutoSuspensoVenda()) {
+        const QChar aspas = QLatin1Char('"');
+        MensagemAtencao(QStringLiteral("O produto ") + texto(cdsTABD1, QStringLiteral("PRODUTO")) + QStringLiteral(" de cor ") +
+                        aspas + texto(cdsTABD1, QStringLiteral("CODCOR")) + aspas + QStringLiteral(" e tamanho ") + aspas +
+                        texto(cdsTABD1, QStringLiteral("CODTAMANHO")) + aspas +
+                        QStringLiteral(" está inativo para vendas.\r\nNão é possível vender este item."));
+        Abort();
+    }
+    if (cdsTABD1.state() == RecordState::Insert)
+        cdsTABD1.setValue(QStringLiteral("CODITEM"), AutoIncrement(QStringLiteral("AI_FAT0002_CODITEM")));
+}
+
+// ---- Item prices ----------------------------------------------------------------
+
+Extended TDMFAT0001::BuscaValorUnitarioItem() {
+    const QString tabela = config().FbTabPrecoItem ? texto(cdsTABD1, QStringLiteral("CODTABPRECO"))
+                                                   : texto(cdsTABM1, QStringLiteral("CODTABPRECO"));
+    return ValorUnitario(config().FbUsaCor, config().FbUsaTam, tabela,
+                         cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(),
+                         cdsTABM1.field(QStringLiteral("CODPESSOA")).asInteger(), texto(cdsTABD1, QStringLiteral("CODCOR")),
+                         texto(cdsTABD1, QStringLiteral("CODTAMANHO")),
+                         cdsTABM1.field(QStringLiteral("CODPRAZO")).asInteger(), &cdsTABD1);
+}
+
+void TDMFAT0001::TrocaTabelaPrecoItem() {
+    if (cdsTABD1.isEmpty()) return;
+    EditarCds(cdsTABD1);
+    const Extended preco = ValorUnitario(
+        config().FbUsaCor, config().FbUsaTam, texto(cdsTABD1, QStringLiteral("CODTABPRECO")),
+        cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(), cdsTABM1.field(QStringLiteral("CODPESSOA")).asInteger(),
+        texto(cdsTABD1, QStringLiteral("CODCOR")), texto(cdsTABD1, QStringLiteral("CODTAMANHO")),
+        cdsTABM1.field(QStringLiteral("CODPRAZO")).asInteger(), &cdsTABD1);
+    cdsTABD1.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(preco));
+    cdsTABD1.setValue(QStringLiteral("VLRUNITORIGINAL"), static_cast<double>(preco));
+}
+
+void TDMFAT0001::TrocaTabelaPreco(const QString& sCodTabela, Extended, RecordSet& cdsItem, bool bUsaCor, bool bUsaTam,
+                                  qlonglong iCodPessoa, qlonglong iCodPrazo) {
+    if (cdsItem.isEmpty()) return;
+    cdsItem.first();
+    while (!cdsItem.eof()) {
+        cdsItem.edit();
+        const Extended preco =
+            ValorUnitario(bUsaCor, bUsaTam, sCodTabela, cdsItem.field(QStringLiteral("CODPRODUTO")).asInteger(), iCodPessoa,
+                          texto(cdsItem, QStringLiteral("CODCOR")), texto(cdsItem, QStringLiteral("CODTAMANHO")), iCodPrazo,
+                          &cdsItem);
+        cdsItem.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(preco));
+        cdsItem.setValue(QStringLiteral("VLRUNITORIGINAL"), static_cast<double>(preco));
+        cdsItem.post();
+        cdsItem.next();
+    }
+}
+
+bool TDMFAT0001::ChecaSeProdutoSuspensoVenda() {
+    if (!config().FbUsaCor || !config().FbUsaTam) return false;
+    const QVariant n = valorUnico(
+        QStringLiteral(" SELECT COUNT(*) INATIVO    FROM CAD0049 SUSP               WHERE SUSP.CODPRODUTO = ?"
+                       "   AND SUSP.CODCOR = ?   AND SUSP.CODTAMANHO = ?   AND SUSP.ATIVO = 'N'"),
+        {cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(), texto(cdsTABD1, QStringLiteral("CODCOR")),
+         texto(cdsTABD1, QStringLiteral("CODTAMANHO"))});
+    return n.toLongLong() > 0;
+}
+
+void TDMFAT0001::AdicionaQtde(Extended iQtde) {
+    if (cdsTABD1.isEmpty()) return;
+    SemAtualizar quieto(cdsTABD1);
+    cdsTABD1.first();
+    while (!cdsTABD1.eof()) {
+        cdsTABD1.edit();
+        cdsTABD1.setValue(QStringLiteral("QTDE"), static_cast<double>(numero(cdsTABD1, QStringLiteral("QTDE")) + iQtde));
+        cdsTABD1.post();
+        cdsTABD1.next();
+    }
+}
+
+} // namespace kivaro
