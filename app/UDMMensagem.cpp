@@ -1,9 +1,176 @@
 #include "app/UDMMensagem.h"
 
+#include "common/UFuncoes.h"
 #include "db/Consultas.h"
+#include "db/ProvedorSQL.h"
+#include "db/UBD.h"
+#include "db/UDMPrincipal.h"
+#include "platform/dataset/RecordSet.h"
+#include "platform/dialogs/Dialogs.h"
+#include "server/VendasDispositivoDM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <pugixml.hpp>
 
 namespace kivaro {
 
 int TemMensagensNaoLida() { return SelectFrom(QStringLiteral("SELECT COUNT(*) TEM FROM MSG WHERE LIDA <> 'S' ")).toInt(); }
+
+AvisosMensagens& avisosMensagens() {
+    static AvisosMensagens a;
+    return a;
+}
+
+namespace {
+// A name from the server that stays inside the download folder.
+bool nomeSeguro(const QString& nome) {
+    return !nome.isEmpty() && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\')) &&
+           !nome.contains(QLatin1String("..")) && !QDir::isAbsolutePath(nome) && !nome.contains(QLatin1Char(':'));
+}
+} // namespace
+
+void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioDown) {
+    if (!DMPrincipal || !DMVendasDispositivo) return;
+    bool livre = false;
+    if (!DMPrincipal->FbSincronizando.compare_exchange_strong(livre, true)) return;
+    struct Libera {
+        ~Libera() { DMPrincipal->FbSincronizando = false; }
+    } libera;
+    TabelaMemoria cds = tabelaArquivosDispositivo();
+    DMVendasDispositivo->ListarArquivos(cds, sCodDispositivo, QStringLiteral("UP"), QString(), QStringLiteral("N"));
+    for (int i = 0; i < cds.quantidade(); ++i) {
+        const QString nome = cds.texto(i, QStringLiteral("nomearquivo")).trimmed();
+        if (!nome.toUpper().contains(QStringLiteral("MSG"))) continue;
+        if (!nomeSeguro(nome)) continue;
+        const QString caminho = QDir(sDiretorioDown).filePath(nome);
+        if (QFileInfo::exists(caminho)) QFile::remove(caminho);
+        QFile f(caminho);
+        const QByteArray conteudo = cds.bytes(i, QStringLiteral("arquivo"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size()) return;
+        f.close();
+        if (QFileInfo::exists(caminho))
+            DMVendasDispositivo->AtualizaArquivosDispositivo(cds.texto(i, QStringLiteral("dispositivo")), QString(),
+                                                             cds.texto(i, QStringLiteral("nomearquivo")),
+                                                             cds.texto(i, QStringLiteral("subpasta")), QStringLiteral("S"));
+    }
+}
+
+void PercorreArquivosMensagens(const QString& sDiretorioDown) {
+    const QDir pasta(sDiretorioDown);
+    const QStringList nomes =
+        pasta.entryList({QStringLiteral("MSG*.xml")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& nome : nomes) {
+        if (QFileInfo(nome).suffix().toUpper() != QLatin1String("XML")) continue;
+        const QString caminho = pasta.filePath(nome);
+        if (CadastraAtualizaMensagem(caminho)) QFile::remove(caminho);
+    }
+}
+
+bool CadastraAtualizaMensagem(const QString& sNomeArquivo) {
+    if (!QFileInfo::exists(sNomeArquivo)) return true;
+    const QString erro = ValidarXML(sNomeArquivo);
+    if (!erro.isEmpty()) {
+        dialogs().mensagem(erro, QStringLiteral("Erro"), Icone::Erro, BotaoOk);
+        return false;
+    }
+    try {
+        QFile f(sNomeArquivo);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        const QByteArray dados = f.readAll();
+        pugi::xml_document doc;
+        if (!doc.load_buffer(dados.constData(), static_cast<size_t>(dados.size()))) return false;
+        // The root's first three child elements, by position.
+        QString textos[3];
+        int i = 0;
+        for (pugi::xml_node n = doc.document_element().first_child(); n && i < 3; n = n.next_sibling())
+            if (n.type() == pugi::node_element) textos[i++] = QString::fromUtf8(n.child_value());
+        if (textos[0].trimmed().isEmpty()) return true;
+        bool ok = false;
+        int iCodigo = textos[0].trimmed().toInt(&ok);
+        if (!ok) iCodigo = 0;
+        const QDateTime data = DataXML(textos[1]);
+        const QVariant vData = data.isValid() ? QVariant(data) : QVariant();
+        if (Lookup(QStringLiteral("MSG"), QStringLiteral("CODIGO"), {QStringLiteral("CODIGO")}, {iCodigo}, {tpNumeric})
+                .toInt() > 0)
+            UpdateTabela(QStringLiteral("MSG"), {QStringLiteral("DATA"), QStringLiteral("MSG"), QStringLiteral("LIDA")},
+                         {vData.isNull() ? QVariant(QStringLiteral("NULL")) : QVariant(DataSQL(data)), textos[2],
+                          QStringLiteral("N")},
+                         {QStringLiteral("CODIGO")}, {iCodigo}, {});
+        else
+            InsertTabela(QStringLiteral("MSG"),
+                         {QStringLiteral("CODIGO"), QStringLiteral("DATA"), QStringLiteral("MSG"), QStringLiteral("LIDA")},
+                         {iCodigo, vData, textos[2], QStringLiteral("N")}, {tpNumeric, tpDate, tpString, tpString});
+        emit avisosMensagens().alteradas();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ThRecebeMensagens::ThRecebeMensagens() {
+    if (!DMPrincipal) return;
+    bConectado_ = DMPrincipal->FbConectadoInternet;
+    iCodRepres_ = DMPrincipal->FiCodRepres;
+    sCodDispositivo_ = DMPrincipal->FsCodDispositivo;
+    sDiretorioDown_ = DMPrincipal->FsDiretorioDown;
+}
+
+void ThRecebeMensagens::run() {
+    try {
+        if (bConectado_ && iCodRepres_ != 0 && !sCodDispositivo_.isEmpty()) {
+            BuscaMensagensWS(sCodDispositivo_, sDiretorioDown_);
+            PercorreArquivosMensagens(sDiretorioDown_);
+        }
+    } catch (...) {
+    }
+    Desconectar();
+}
+
+// ---- Notice window's data module ----------------------------------------------------
+
+TDMMensagem::TDMMensagem() : cdsTABM1_(std::make_unique<RecordSet>(QStringLiteral("cdsTABM1"))) {
+    RecordSet& rs = *cdsTABM1_;
+    FieldDef codigo = FieldDef::integer(QStringLiteral("CODIGO"));
+    codigo.key = true;
+    codigo.written = false;
+    FieldDef data = FieldDef::text(QStringLiteral("DATA"), 10);
+    data.label = QStringLiteral("Data");
+    data.written = false;
+    FieldDef msg = FieldDef::text(QStringLiteral("MSG"), 1000);
+    msg.label = QStringLiteral("Mensagem");
+    msg.written = false;
+    rs.addField(codigo);
+    rs.addField(data);
+    rs.addField(msg);
+    rs.addField(FieldDef::text(QStringLiteral("LIDA"), 1));
+    rs.setProvider(ProvedorSQL::padrao());
+    rs.setCommandText(QStringLiteral("SELECT CODIGO, DATA, MSG, LIDA FROM MSG ORDER BY CODIGO"));
+    rs.open();
+}
+
+TDMMensagem::~TDMMensagem() = default;
+
+void TDMMensagem::MarcarLida() {
+    RecordSet& rs = *cdsTABM1_;
+    if (rs.isEmpty() || rs.value(QStringLiteral("LIDA")).toString() == QLatin1String("S")) return;
+    rs.edit();
+    rs.setValue(QStringLiteral("LIDA"), QStringLiteral("S"));
+    rs.post();
+    rs.applyUpdates(0);
+    emit avisosMensagens().alteradas();
+}
+
+void TDMMensagem::ApagarTodas() {
+    executarSQL(QStringLiteral("DELETE FROM MSG"));
+    cdsTABM1_->close();
+    cdsTABM1_->open();
+    GravaLog(QStringLiteral("MSG"), QString(), QStringLiteral("E"),
+             QStringLiteral("Deletou todas as mensagens em: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
+             QStringLiteral("MENSAGEM"));
+    emit avisosMensagens().alteradas();
+}
 
 } // namespace kivaro

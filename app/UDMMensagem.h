@@ -1,8 +1,68 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <memory>
+
 namespace kivaro {
+
+class RecordSet;
 
 // Number of company notices not yet read (rows whose LIDA is empty are not counted).
 int TemMensagensNaoLida();
+
+// Fetches the device's new notice files ("MSG" in the name) from the server
+// into the download folder and marks them taken. Skipped while a
+// synchronisation runs; holds the run guard while it works.
+void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioDown);
+// Imports every notice file ("MSG*.xml") of the download folder, deleting the
+// files imported.
+void PercorreArquivosMensagens(const QString& sDiretorioDown);
+// Imports one notice file; true when the file may be deleted.
+bool CadastraAtualizaMensagem(const QString& sNomeArquivo);
+
+// Told whenever the stored notices change (the main window refreshes its
+// "Avisos" button on it, on its own thread).
+class AvisosMensagens : public QObject {
+    Q_OBJECT
+signals:
+    void alteradas();
+};
+AvisosMensagens& avisosMensagens();
+
+// One notice fetch: nothing unless connected, with a representative and a
+// device; then fetch and import.
+class ThRecebeMensagens : public QThread {
+    Q_OBJECT
+public:
+    // The settings are read here, on the creating thread.
+    ThRecebeMensagens();
+
+protected:
+    void run() override;
+
+private:
+    bool bConectado_ = false;
+    int iCodRepres_ = 0;
+    QString sCodDispositivo_;
+    QString sDiretorioDown_;
+};
+
+// The notice window's data module: every notice ordered by number; only LIDA
+// is written back, by CODIGO.
+class TDMMensagem {
+public:
+    TDMMensagem();
+    ~TDMMensagem();
+    RecordSet& cdsTABM1() { return *cdsTABM1_; }
+    // Marks the current notice read and saves it at once.
+    void MarcarLida();
+    // "DELETE FROM MSG", reloads the list and logs it.
+    void ApagarTodas();
+
+private:
+    std::unique_ptr<RecordSet> cdsTABM1_;
+};
 
 } // namespace kivaro

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/UFuncoesSQL.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+namespace kivaro {
+
+// The statements of one file import on the calling thread's connection. They
+// store exactly what the SQL builders store, but each distinct statement is
+// prepared once and then only bound and run again: an import runs the same
+// few statements hundreds of thousands of times.
+//
+// Kinds: tpString — the text "NULL" (upper case on insert, any case on update)
+// is SQL NULL, anything else the text; tpNumeric — empty or "NULL" is SQL NULL,
+// "," is read as ".", anything that is not a number is refused (never reaches
+// the database as text); tpDate — a null or invalid date is SQL NULL, otherwise
+// "yyyy-mm-dd".
+class ComandosImportacao {
+public:
+    ComandosImportacao();
+    ~ComandosImportacao();
+    ComandosImportacao(const ComandosImportacao&) = delete;
+    ComandosImportacao& operator=(const ComandosImportacao&) = delete;
+
+    // INSERT of one row. Errors: box "Erro:  " + message, then raised.
+    void inserir(const QString& sTabela, const QStringList& campos, const QVariantList& valores,
+                 const TiposCampos& tipos);
+    // UPDATE of the rows whose key columns equal the key values. Errors: box
+    // "Erro ao atualizar tabela", then raised.
+    void atualizar(const QString& sTabela, const QStringList& campos, const QVariantList& valores,
+                   const TiposCampos& tipos, const QStringList& chaves, const QVariantList& valoresChave);
+    // DELETE with our own condition and bound values. Errors: box "Erro ao deletar", then raised.
+    void excluir(const QString& sTabela, const QString& sCondicao, const QVariantList& valores);
+    // First column of the first row of a SELECT with bound values (null when none).
+    QVariant valor(const QString& sSql, const QVariantList& valores);
+    // Any other statement.
+    void executar(const QString& sSql, const QVariantList& valores = {});
+
+    // The next number of a generator of CAD0000, as AutoIncrement hands it
+    // out; the numbers are kept here and written by gravarGeradores (inside
+    // the import's transaction, which holds the write lock, so no other
+    // connection can draw from the generator meanwhile).
+    int autoIncrement(const QString& sGerador);
+    void gravarGeradores();
+
+    // A value converted as its kind says; throws ErroBanco for a bad number.
+    static QVariant converter(const QVariant& v, TDataType tipo, bool bNullQualquerCaixa);
+
+private:
+    QSqlQuery& preparar(const QString& sSql);
+
+    QHash<QString, QSqlQuery*> cache_;
+    QHash<QString, int> geradores_;
+};
+
+} // namespace kivaro

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Erro.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringView>
+#include <QXmlStreamReader>
+#include <memory>
+#include <vector>
+
+namespace kivaro {
+
+// One element of a download file: its name, its own text and its child
+// elements. A record is read whole into one of these; the file never is.
+struct NoXML {
+    QString nome;
+    QString texto;
+    std::vector<NoXML> filhos;
+
+    // The first child of that name, or nullptr.
+    const NoXML* filho(QStringView sNome) const;
+    // The text of the first child of that name; empty when there is none.
+    QString valor(QStringView sNome) const;
+    bool tem(QStringView sNome) const { return filho(sNome) != nullptr; }
+    // Index of the first child of that name, -1 when there is none.
+    int indice(QStringView sNome) const;
+};
+
+// A download file that is not well-formed XML (or cannot be read).
+class ErroXML : public Erro {
+public:
+    using Erro::Erro;
+};
+
+// Reads a download file element by element (QXmlStreamReader underneath), so
+// that memory stays at the size of one record whatever the file's size.
+class LeitorXML {
+public:
+    // Opens the file and moves to the root element. Throws ErroXML.
+    explicit LeitorXML(const QString& sCaminho);
+
+    // The next child element of the element the reader is in (at first the
+    // root); false when that element ends. Throws ErroXML.
+    bool proximoFilho();
+    // Name of the element just reached by proximoFilho.
+    QStringView nome() const { return xml_.name(); }
+    // Reads the element just reached, whole, with its children.
+    NoXML lerElemento();
+    // Skips the element just reached.
+    void pular();
+    // Checks that the rest of the file is well formed.
+    void terminar();
+
+private:
+    void conferir();
+    void lerDentro(NoXML& no);
+
+    std::unique_ptr<QFile> arquivo_;
+    QXmlStreamReader xml_;
+};
+
+// Walks the whole file once. Empty text when it is well-formed XML with one
+// root element; otherwise the reason with line and column. `qtdeFilhosRaiz`
+// receives the number of the root's child elements.
+QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz = nullptr);
+
+} // namespace kivaro

@@ -1,0 +1,364 @@
+#include "sync/UDMSincronizar.h"
+
+#include "app/UDMMensagem.h"
+#include "db/UBD.h"
+#include "db/UDMPrincipal.h"
+#include "platform/dialogs/Dialogs.h"
+#include "server/VendasDispositivoDM.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <zip.h>
+
+namespace kivaro {
+
+std::function<void()> TDMSincronizar::encerrarAplicacao = [] {
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+};
+
+TDMSincronizar::TDMSincronizar(QObject* parent) : QObject(parent), cdsArquivosDispositivoWS(tabelaArquivosDispositivo()) {
+    if (DMPrincipal) DMPrincipal->CarregaDadosFilial();
+    if (DMVendasDispositivo && DMPrincipal) DMVendasDispositivo->FbAmbienteProducao = DMPrincipal->FbAmbienteProducao;
+    tomarInstantaneo();
+}
+
+TDMSincronizar::~TDMSincronizar() {
+    for (QThread* t : {static_cast<QThread*>(TrAtualizarXMLDOWN.get()), static_cast<QThread*>(TrGerarXMLUP.get()),
+                       static_cast<QThread*>(TrDOWNImagem.get())})
+        if (t) {
+            t->requestInterruption();
+            t->wait();
+        }
+    // A thread that ended without its end handler having run still holds the guard.
+    if (TrAtualizarXMLDOWN || TrGerarXMLUP || TrDOWNImagem)
+        if (DMPrincipal) DMPrincipal->FbSincronizando = false;
+}
+
+void TDMSincronizar::tomarInstantaneo() {
+    if (!DMPrincipal) return;
+    FsDiretorioDown = DMPrincipal->FsDiretorioDown;
+    FsCodDispositivo = DMPrincipal->FsCodDispositivo;
+    FiCodRepres = DMPrincipal->FiCodRepres;
+}
+
+bool TDMSincronizar::emExecucao() const { return TrAtualizarXMLDOWN || TrGerarXMLUP || TrDOWNImagem; }
+
+const QStringList& TDMSincronizar::ArquivosAceitos() {
+    static const QStringList nomes{
+        QStringLiteral("CAD0011.XML"), QStringLiteral("CAD0011.ZIP"), QStringLiteral("SIS0001.XML"),
+        QStringLiteral("SIS0001.ZIP"), QStringLiteral("CAD0125.XML"), QStringLiteral("CAD0125.ZIP"),
+        QStringLiteral("CAD0006.XML"), QStringLiteral("CAD0006.ZIP"), QStringLiteral("CAD0028.XML"),
+        QStringLiteral("CAD0028.ZIP"), QStringLiteral("CAD0030.XML"), QStringLiteral("CAD0030.ZIP"),
+        QStringLiteral("CAD0038.XML"), QStringLiteral("CAD0038.ZIP"), QStringLiteral("CAD0124.XML"),
+        QStringLiteral("CAD0124.ZIP"), QStringLiteral("SIS0054.XML"), QStringLiteral("SIS0054.ZIP"),
+        QStringLiteral("ATUALIZAR")};
+    return nomes;
+}
+
+// ---- Starting the runs ---------------------------------------------------------
+
+namespace {
+bool tomarGuarda() {
+    bool livre = false;
+    return DMPrincipal && DMPrincipal->FbSincronizando.compare_exchange_strong(livre, true);
+}
+} // namespace
+
+bool TDMSincronizar::XMLDOWNAll() {
+    if (emExecucao() || !tomarGuarda()) return false;
+    FsMsgErro.clear();
+    FsMsgAvisos.clear();
+    FbPrimeiroUso = false;
+    tomarInstantaneo();
+    emit memo(QStringLiteral("Conectado. Buscando arquivos.."));
+    TrAtualizarXMLDOWN = std::make_unique<ThAtualizarXMLDOWN>(this);
+    connect(TrAtualizarXMLDOWN.get(), &QThread::finished, this, &TDMSincronizar::fimAtualizarXMLDOWN,
+            Qt::QueuedConnection);
+    TrAtualizarXMLDOWN->start();
+    if (!TrAtualizarXMLDOWN->isRunning() && !TrAtualizarXMLDOWN->isFinished()) {
+        TrAtualizarXMLDOWN.reset();
+        DMPrincipal->FbSincronizando = false;
+        return false;
+    }
+    return true;
+}
+
+bool TDMSincronizar::XMLUPAll() {
+    if (emExecucao() || !tomarGuarda()) return false;
+    FsMsgErro.clear();
+    FsMsgAvisos.clear();
+    tomarInstantaneo();
+    TrGerarXMLUP = std::make_unique<ThGerarXMLUP>(this);
+    connect(TrGerarXMLUP.get(), &QThread::finished, this, &TDMSincronizar::fimGerarXMLUP, Qt::QueuedConnection);
+    TrGerarXMLUP->start();
+    return true;
+}
+
+bool TDMSincronizar::DownImagensThread() {
+    if (emExecucao() || !tomarGuarda()) return false;
+    FsMsgErro.clear();
+    FsMsgAvisos.clear();
+    tomarInstantaneo();
+    TrDOWNImagem = std::make_unique<ThDOWNImagem>(this);
+    connect(TrDOWNImagem.get(), &QThread::finished, this, &TDMSincronizar::fimDownImagens, Qt::QueuedConnection);
+    TrDOWNImagem->start();
+    return true;
+}
+
+// ---- Threads ------------------------------------------------------------------
+
+namespace {
+// The body of a worker: nothing escapes the thread; its connection is closed.
+template <class F>
+void corpo(TDMSincronizar* dm, F f) {
+    try {
+        f();
+    } catch (const AbortSilencioso& e) {
+        dm->FsMsgErro += QLatin1Char(' ') + QString::fromLatin1(e.what());
+    } catch (const std::exception& e) {
+        dm->FsMsgErro += QLatin1Char(' ') + mensagemDe(e);
+    } catch (...) {
+        dm->FsMsgErro += QStringLiteral(" Erro desconhecido");
+    }
+    Desconectar();
+}
+} // namespace
+
+void ThAtualizarXMLDOWN::run() {
+    corpo(dm_, [this] { dm_->AtualizarXMLDOWN(); });
+}
+
+void ThGerarXMLUP::run() {
+    corpo(dm_, [this] {
+        if (dm_->trabalhoEnvio)
+            dm_->trabalhoEnvio(*dm_);
+        else
+            dm_->FsMsgErro += QStringLiteral(" O envio de pedidos não está disponível nesta versão.");
+    });
+}
+
+void ThDOWNImagem::run() {
+    corpo(dm_, [this] {
+        if (dm_->trabalhoImagens)
+            dm_->trabalhoImagens(*dm_);
+        else
+            dm_->FsMsgErro += QStringLiteral(" O recebimento de imagens não está disponível nesta versão.");
+    });
+}
+
+void TDMSincronizar::AtualizarXMLDOWN() {
+    if (!DownloadArquivosWS()) return;
+    XMLDOWNLogin();
+    XMLDOWNConfig();
+    XMLDOWNPrazo();
+    XMLDOWNCidades();
+    XMLDOWNProdutos();
+    XMLDOWNClientes();
+    XMLDOWNTabPreco();
+    XMLDOWNStatusPedido();
+    XMLDOWNHistoricoPedido();
+    emit progressoPosicao(0);
+    try {
+        PercorreArquivosMensagens(FsDiretorioDown);
+    } catch (const std::exception& e) {
+        FsMsgErro += QLatin1Char(' ') + mensagemDe(e);
+    }
+    // First use: the program ends so that its next start loads what came.
+    FbPrimeiroUso = FsMsgErro.trimmed().isEmpty() && FiCodRepres == 0 && !FsCodDispositivo.isEmpty();
+}
+
+// ---- Fetching the server's files ----------------------------------------------------
+
+namespace {
+
+// Whether a name taken from the server or an archive stays inside its folder.
+bool nomeSeguro(const QString& nome) {
+    return !nome.isEmpty() && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\')) &&
+           !nome.contains(QLatin1String("..")) && !QDir::isAbsolutePath(nome) && !nome.contains(QLatin1Char(':'));
+}
+
+void gravarArquivo(const QString& caminho, const QByteArray& conteudo) {
+    if (QFileInfo::exists(caminho) && !QFile::remove(caminho))
+        throw Erro(QStringLiteral("Não foi possível apagar o arquivo ") + caminho);
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size() || !f.flush())
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") + f.errorString());
+}
+
+QString localizar(const QString& pasta, const QString& nome) {
+    const QString exato = QDir(pasta).filePath(nome);
+    if (QFileInfo(exato).isFile()) return exato;
+    const QStringList nomes = QDir(pasta).entryList(QDir::Files);
+    for (const QString& n : nomes)
+        if (n.compare(nome, Qt::CaseInsensitive) == 0) return QDir(pasta).filePath(n);
+    return QString();
+}
+
+} // namespace
+
+bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& sPastaDestino) {
+    if (!QFileInfo(sArquivoZip).isFile()) return false;
+    int erro = 0;
+    zip_t* z = zip_open(QFile::encodeName(sArquivoZip).constData(), ZIP_RDONLY, &erro);
+    if (!z) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, erro);
+        const QString msg = QString::fromUtf8(zip_error_strerror(&e));
+        zip_error_fini(&e);
+        throw Erro(QStringLiteral("Arquivo compactado inválido (") + QFileInfo(sArquivoZip).fileName() +
+                   QStringLiteral("): ") + msg);
+    }
+    struct Fechar {
+        zip_t* z;
+        ~Fechar() { zip_discard(z); }
+    } fechar{z};
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    // Every name is checked before anything is written.
+    QStringList nomes;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* nome = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const QString sNome = nome ? QString::fromUtf8(nome) : QString();
+        if (!nomeSeguro(sNome))
+            throw Erro(QStringLiteral("Arquivo compactado com entrada recusada (") + sNome + QStringLiteral(")"));
+        nomes << sNome;
+    }
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_file_t* arq = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+        if (!arq) throw Erro(QStringLiteral("Erro ao descompactar ") + nomes[i] + QStringLiteral(": ") +
+                             QString::fromUtf8(zip_strerror(z)));
+        QFile f(QDir(sPastaDestino).filePath(nomes[i]));
+        bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QByteArray buf(1 << 16, Qt::Uninitialized);
+        QString falha = ok ? QString() : f.errorString();
+        while (ok) {
+            const zip_int64_t lidos = zip_fread(arq, buf.data(), static_cast<zip_uint64_t>(buf.size()));
+            if (lidos < 0) {
+                falha = QString::fromUtf8(zip_file_strerror(arq));
+                ok = false;
+            } else if (lidos == 0) {
+                break;
+            } else if (f.write(buf.constData(), lidos) != lidos) {
+                falha = f.errorString();
+                ok = false;
+            }
+        }
+        zip_fclose(arq);
+        f.close();
+        if (!ok) {
+            f.remove();
+            throw Erro(QStringLiteral("Erro ao descompactar ") + nomes[i] + QStringLiteral(": ") + falha);
+        }
+    }
+    return true;
+}
+
+bool TDMSincronizar::DownloadArquivosWS() {
+    try {
+        if (!DMVendasDispositivo) throw Erro(QStringLiteral("Módulo de arquivos do dispositivo indisponível."));
+        const QString r = DMVendasDispositivo->ListarArquivos(cdsArquivosDispositivoWS, FsCodDispositivo, QStringLiteral("UP"),
+                                                              QString(), QStringLiteral("N"));
+        // An empty listing answers with its own text; anything else is a failure.
+        if (!r.isEmpty() && !r.startsWith(QStringLiteral("Nenhum arquivo localizado"))) throw Erro(r);
+        const int n = cdsArquivosDispositivoWS.quantidade();
+        if (n == 0) FsMsgAvisos += QStringLiteral(" Não há atualizações disponíveis para download.");
+        maximo_ = n;
+        passo_ = 1;
+        emit progressoMaximo(n);
+        for (int i = 0; i < n; ++i) {
+            emit progressoPosicao(i + 1);
+            const QString nomeServidor = cdsArquivosDispositivoWS.texto(i, QStringLiteral("nomearquivo"));
+            const QString nome = nomeServidor.trimmed().toUpper();
+            if (!ArquivosAceitos().contains(nome)) continue;
+            emit memo(QStringLiteral("Downloading.. ") + nomeServidor);
+            QString caminho = QDir(FsDiretorioDown).filePath(nome);
+            gravarArquivo(caminho, cdsArquivosDispositivoWS.bytes(i, QStringLiteral("arquivo")));
+            if (nome.endsWith(QStringLiteral(".ZIP"))) {
+                const QString xml = caminho.left(caminho.size() - 4) + QStringLiteral(".XML");
+                if (QFileInfo::exists(xml)) QFile::remove(xml);
+                // A broken archive stays in the folder, unmarked, and the other
+                // files go on.
+                try {
+                    if (DesZiparArquivo(caminho, FsDiretorioDown)) QFile::remove(caminho);
+                } catch (const std::exception& e) {
+                    FsMsgErro += QLatin1Char(' ') + nome + QStringLiteral(": ") + mensagemDe(e);
+                    continue;
+                }
+                caminho = localizar(FsDiretorioDown, QFileInfo(xml).fileName());
+            }
+            if (caminho.isEmpty() || !QFileInfo(caminho).isFile()) continue;
+            const QString resposta = DMVendasDispositivo->AtualizaArquivosDispositivo(
+                cdsArquivosDispositivoWS.texto(i, QStringLiteral("dispositivo")), QString(), nomeServidor,
+                cdsArquivosDispositivoWS.texto(i, QStringLiteral("subpasta")), QStringLiteral("S"));
+            if (!resposta.isEmpty()) {
+                const QString msg = QStringLiteral("Erro ao marcar processado o arquivo [") + nomeServidor +
+                                    QStringLiteral("] do servidor, tente mais tarde. (") + resposta + QStringLiteral(")");
+                FsMsgErro += QLatin1Char(' ') + msg;
+                MensagemAtencao(msg);
+                Abort();
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        const QString msg = QStringLiteral("Não foi possível acessar os dispositivos, tente mais tarde. (") + mensagemDe(e) +
+                            QStringLiteral(")");
+        FsMsgErro += QLatin1Char(' ') + msg;
+        MensagemAtencao(msg);
+        return false;
+    }
+}
+
+// ---- End handlers ------------------------------------------------------------------
+
+std::pair<QString, bool> TDMSincronizar::fimDeExecucao(bool bComAvisos, const QString& sSucesso) {
+    const QString erro = FsMsgErro.trimmed();
+    const QString avisos = bComAvisos ? FsMsgAvisos.trimmed() : QString();
+    if (!erro.isEmpty()) return {erro, true};
+    return {avisos.isEmpty() ? sSucesso : avisos, false};
+}
+
+std::pair<QString, bool> TDMSincronizar::ThAtualizarXMLDOWNTerminated() {
+    std::pair<QString, bool> r;
+    try {
+        r = fimDeExecucao(true, QStringLiteral("Dados sincronizados com sucesso!"));
+    } catch (...) {
+    }
+    if (TrAtualizarXMLDOWN) TrAtualizarXMLDOWN->wait();
+    TrAtualizarXMLDOWN.reset();
+    if (DMPrincipal) {
+        DMPrincipal->FbSincronizando = false;
+        // What the run brought (company settings, representative) takes effect now.
+        try {
+            DMPrincipal->CarregaDadosFilial();
+        } catch (...) {
+        }
+    }
+    return r;
+}
+
+std::pair<QString, bool> TDMSincronizar::ThGerarXMLUPTerminated() {
+    std::pair<QString, bool> r;
+    try {
+        r = fimDeExecucao(true, QStringLiteral("XMLs gerados com sucesso!"));
+    } catch (...) {
+    }
+    if (TrGerarXMLUP) TrGerarXMLUP->wait();
+    TrGerarXMLUP.reset();
+    if (DMPrincipal) DMPrincipal->FbSincronizando = false;
+    return r;
+}
+
+std::pair<QString, bool> TDMSincronizar::ThDownImagensTerminated() {
+    std::pair<QString, bool> r;
+    try {
+        r = fimDeExecucao(false, QStringLiteral("Imagens recebidas com sucesso."));
+    } catch (...) {
+    }
+    if (TrDOWNImagem) TrDOWNImagem->wait();
+    TrDOWNImagem.reset();
+    if (DMPrincipal) DMPrincipal->FbSincronizando = false;
+    return r;
+}
+
+} // namespace kivaro

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "server/TabelaRegistros.h"
+#include "sync/LeitorXML.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+namespace kivaro {
+
+class ComandosImportacao;
+class TDMSincronizar;
+
+// The receive run: download, the nine imports, the notices.
+class ThAtualizarXMLDOWN : public QThread {
+    Q_OBJECT
+public:
+    explicit ThAtualizarXMLDOWN(TDMSincronizar* dm) : dm_(dm) {}
+
+protected:
+    void run() override;
+
+private:
+    TDMSincronizar* dm_;
+};
+
+// The send run (its work is given by the order upload).
+class ThGerarXMLUP : public QThread {
+    Q_OBJECT
+public:
+    explicit ThGerarXMLUP(TDMSincronizar* dm) : dm_(dm) {}
+
+protected:
+    void run() override;
+
+private:
+    TDMSincronizar* dm_;
+};
+
+// The picture run (its work is given by the picture synchronisation).
+class ThDOWNImagem : public QThread {
+    Q_OBJECT
+public:
+    explicit ThDOWNImagem(TDMSincronizar* dm) : dm_(dm) {}
+
+protected:
+    void run() override;
+
+private:
+    TDMSincronizar* dm_;
+};
+
+// The synchronisation data module: starts the runs, fetches the server's files
+// and imports the download files. Headless: it speaks through signals (memo,
+// progress, end of a run) and the program's dialogs, from the worker thread.
+class TDMSincronizar : public QObject {
+    Q_OBJECT
+public:
+    // Reloads the settings record, gives its environment to the device file
+    // exchange and takes a snapshot of what the runs need.
+    explicit TDMSincronizar(QObject* parent = nullptr);
+    // Waits for a run still going on (the window refuses to close during one).
+    ~TDMSincronizar() override;
+
+    // Server file listing: dispositivo, subpasta, nomearquivo, processado, arquivo.
+    TabelaMemoria cdsArquivosDispositivoWS;
+
+    // Result texts of the current run (appended to, each piece after a space).
+    QString FsMsgErro;
+    QString FsMsgAvisos;
+    // Set by a receive run that ended well on an installation never synchronised.
+    bool FbPrimeiroUso = false;
+
+    // ---- Starting the runs (user-interface thread) ----
+    // Each takes the run guard (FbSincronizando) atomically; false when another
+    // run is going on or the thread could not start (the guard is released).
+    bool XMLDOWNAll();
+    bool XMLUPAll();
+    bool DownImagensThread();
+    bool emExecucao() const;
+
+    // The work of the send and picture runs, given by their own units; a run
+    // without it ends with an error line.
+    std::function<void(TDMSincronizar&)> trabalhoEnvio;
+    std::function<void(TDMSincronizar&)> trabalhoImagens;
+
+    // ---- The receive work (worker thread) ----
+    void AtualizarXMLDOWN();
+    // Fetches the waiting files into the download folder; false stops the run.
+    bool DownloadArquivosWS();
+    // Unpacks every entry of an archive into the folder. False when the archive
+    // does not exist; throws Erro for a broken archive or an entry whose name
+    // would leave the folder (nothing is written then).
+    static bool DesZiparArquivo(const QString& sArquivoZip, const QString& sPastaDestino);
+
+    // One download file each; true when it was absent or imported.
+    bool XMLDOWNLogin();
+    bool XMLDOWNConfig();
+    bool XMLDOWNPrazo();
+    bool XMLDOWNCidades();
+    bool XMLDOWNProdutos();
+    bool XMLDOWNClientes();
+    bool XMLDOWNTabPreco();
+    bool XMLDOWNStatusPedido();
+    bool XMLDOWNHistoricoPedido();
+
+    // Upserts of one record element (inside an import's transaction).
+    QString CadastraAtualizaLogin(const NoXML& no);
+    QString CadastraAtualizaConfiguracoes(const NoXML& no);
+    QString CadastraAtualizaPrazo(bool bSomenteRetornaValor, const NoXML& no);
+    QString CadastraAtualizaTODASCidades(const NoXML& no);
+    QString CadastraAtualizaCidade(const NoXML& no, QString& UF);
+    QString CadastraAtualizaCliente(const NoXML& no);
+    QString CadastraAtualizaStatusPedido(const NoXML& no);
+    QString CadastraAtualizaHistoricoPedido(const NoXML& no);
+    QString CadastraAtualizaProduto(const NoXML& no);
+    QString CadastraAtualizaUnidade(const NoXML& no);
+    QString CadastraAtualizaColecao(const NoXML& no);
+    QString CadastraAtualizaCor(const NoXML& no);
+    QString CadastraAtualizaTamanho(const NoXML& no);
+    QString CadastraAtualizaTabPreco(bool bSomenteRetornaValor, const NoXML& no);
+
+    // The names of the server files a receive run takes.
+    static const QStringList& ArquivosAceitos();
+
+    // Snapshot of the settings the runs use (taken on the user-interface thread).
+    QString FsDiretorioDown;
+    QString FsCodDispositivo;
+    int FiCodRepres = 0;
+
+    // What ends the application after the first receive (tests replace it).
+    static std::function<void()> encerrarAplicacao;
+
+signals:
+    void memo(const QString& sLinha);
+    void progressoMaximo(int iMaximo);
+    void progressoPosicao(int iPosicao);
+    // A run's thread has ended (delivered on the user-interface thread).
+    void fimAtualizarXMLDOWN();
+    void fimGerarXMLUP();
+    void fimDownImagens();
+
+public:
+    // ---- End handlers (user-interface thread): summary line, guard released ----
+    // Returns the line and whether it is an error line.
+    std::pair<QString, bool> ThAtualizarXMLDOWNTerminated();
+    std::pair<QString, bool> ThGerarXMLUPTerminated();
+    std::pair<QString, bool> ThDownImagensTerminated();
+
+private:
+    friend class ThAtualizarXMLDOWN;
+    friend class ThGerarXMLUP;
+    friend class ThDOWNImagem;
+
+    // One file: validation, one transaction, the records from the first element
+    // named `sElemento` on, deletion after commit; the failure path otherwise.
+    bool importar(const QString& sArquivo, const QString& sElemento, const QString& sLinhaMemo, bool bSoPrimeiro,
+                  const std::function<void()>& antes, const std::function<void(LeitorXML&)>& registro);
+    void progresso(int iPosicao);
+    void registroTabPreco(LeitorXML& leitor);
+    void itemTabPreco(const QString& sCodTabela, const NoXML& item);
+    void tomarInstantaneo();
+    std::pair<QString, bool> fimDeExecucao(bool bComAvisos, const QString& sSucesso);
+
+    ComandosImportacao* cmd_ = nullptr;  // of the file being imported
+    int maximo_ = 0;
+    int passo_ = 1;
+    // Price rows written by the current price table (product, sequence): a row
+    // not in it cannot exist, since the table's prices were deleted first.
+    QSet<QPair<qlonglong, qlonglong>> precosGravados_;
+    // Look-ups and upserts already done in the current file, whose repetition
+    // with the same values would change nothing.
+    QHash<QString, int> feitos_;
+    QHash<QString, bool> existe_;
+    QHash<QString, QPair<QString, QString>> cidades_;
+
+    std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;
+    std::unique_ptr<ThGerarXMLUP> TrGerarXMLUP;
+    std::unique_ptr<ThDOWNImagem> TrDOWNImagem;
+};
+
+} // namespace kivaro

@@ -1,0 +1,314 @@
+// The import of the download files: small input files → the rows they leave.
+#include "ImportacaoTeste.h"
+
+using namespace kivaro;
+using kivaro::teste::ComSincronizacao;
+
+namespace {
+
+using Importacao = ComSincronizacao;
+
+const char* const kCidades =
+    "<cidade><codigo>4205407</codigo><nome>Florianópolis</nome><uf>SC</uf><nomeuf>Santa Catarina</nomeuf><cep>88000000</cep></cidade>"
+    "<cidade><codigo>  </codigo><nome>Sem código</nome></cidade>"
+    "<municipio><codigo>4106902</codigo><nome>Curitiba, capital</nome><uf>PR</uf><nomeuf>Paraná</nomeuf><cep></cep></municipio>";
+
+} // namespace
+
+TEST_F(Importacao, LoginConfiguracoesPrazosCidadesStatusEHistorico) {
+    xml(QStringLiteral("SIS0001.XML"),
+        QStringLiteral("<sis0001><nome>Ana D'Ávila</nome><codrepres>7</codrepres><repres>ANA</repres><descmax>12,5</descmax>"
+                       "<razaosocialempresa>Malhas Sul, Ltda</razaosocialempresa><nomefantasiaempresa>Malhas Sul</nomefantasiaempresa>"
+                       "<alterarvlrunit>S</alterarvlrunit><ultimopedido>120</ultimopedido></sis0001>"
+                       "<sis0001><nome>Segundo é ignorado</nome></sis0001>"));
+    xml(QStringLiteral("SIS0054.XML"),
+        QStringLiteral("<sis0054><casasdecvalor>3</casasdecvalor><casasdecqtde>0</casasdecqtde><usacor>S</usacor>"
+                       "<usatamanho>S</usatamanho><dadosbancarios>Banco 'X'</dadosbancarios><casasdecvlrunit></casasdecvlrunit>"
+                       "<urlsincimagem>CHAVE01</urlsincimagem><exibedescontoitem>S</exibedescontoitem>"
+                       "<arredondafinanceiro>N</arredondafinanceiro></sis0054>"));
+    xml(QStringLiteral("CAD0038.XML"),
+        QStringLiteral("<mestre><codigo>1</codigo><nome>30/60 dias</nome><tipo>P</tipo><dia>0</dia><ativo>S</ativo>"
+                       "<descmax>5,5</descmax><itens><a>30</a><b>60</b></itens></mestre>"));
+    xml(QStringLiteral("CAD0006.XML"), QString::fromUtf8(kCidades));
+    xml(QStringLiteral("CAD0124.XML"), QStringLiteral("<statu><codigo>3</codigo><nome>Faturado</nome></statu>"));
+    xml(QStringLiteral("CAD0125.XML"),
+        QStringLiteral("<pedido><codigo>55</codigo><data>2024-03-01</data><codstatus>3</codstatus><codpedparcial></codpedparcial>"
+                       "<vlrfaturado>100,25</vlrfaturado></pedido>"));
+    for (auto f : {&TDMSincronizar::XMLDOWNLogin, &TDMSincronizar::XMLDOWNConfig, &TDMSincronizar::XMLDOWNPrazo,
+                   &TDMSincronizar::XMLDOWNCidades, &TDMSincronizar::XMLDOWNStatusPedido,
+                   &TDMSincronizar::XMLDOWNHistoricoPedido})
+        EXPECT_TRUE(((*dm).*f)()) << dm->FsMsgErro.toStdString();
+    EXPECT_TRUE(dm->FsMsgErro.trimmed().isEmpty());
+    EXPECT_TRUE(QDir(pastaDown()).entryList(QDir::Files).isEmpty()) << "imported files are deleted";
+
+    EXPECT_EQ(linhas("SELECT LOGIN, NOME, CODREPRES, REPRES, DESCMAX, RAZAOSOCIALEMPRESA, NOMEFANTASIAEMPRESA, "
+                     "ALTERARVLRUNIT, ALTERAFORMAPGTO FROM SIS0001"),
+              QStringList{"LOGIN|Ana D&apos;Ávila|7|ANA|12.5|Malhas Sul. Ltda|Malhas Sul|S|S"});
+    EXPECT_EQ(um("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_FAT0001_CODIGO'"), "120");
+    EXPECT_EQ(linhas("SELECT CONFIG || '=' || COALESCE(VALOR, '~') FROM SIS0054 WHERE CONFIG IN ('CASASDECVALOR', "
+                     "'CASASDECQTDE', 'USACOR', 'DADOSBANCARIOS', 'CASASDECVLRUNIT', 'DESCONTOITENS', 'ARREDONDAAUTFAT', "
+                     "'URLWS') ORDER BY CONFIG"),
+              (QStringList{"ARREDONDAAUTFAT=N", "CASASDECQTDE=0", "CASASDECVALOR=3", "CASASDECVLRUNIT=2",
+                           "DADOSBANCARIOS=Banco 'X'", "DESCONTOITENS=S", "URLWS=", "USACOR=S"}));
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME, TIPO, DIA, ATIVO, DESCMAXIMO FROM CAD0038"), QStringList{"1|30/60 dias|P|0|S|5.5"});
+    EXPECT_EQ(linhas("SELECT CODPRAZO, QTDEDIAS FROM CAD0039 ORDER BY QTDEDIAS"), (QStringList{"1|30", "1|60"}));
+    EXPECT_EQ(linhas("SELECT UF, NOME FROM CAD0005 ORDER BY UF"), (QStringList{"PR|Paraná", "SC|Santa Catarina"}));
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME, UF, CEP FROM CAD0006 ORDER BY CODIGO"),
+              (QStringList{"4106902|Curitiba. capital|PR|~", "4205407|Florianópolis|SC|88000000"}))
+        << "a record element of another name after the first is a record too; a blank code is skipped";
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME FROM CAD0124"), QStringList{"3|Faturado"});
+    EXPECT_EQ(linhas("SELECT CODIGO, CODPEDIDO, DATA, STATUS, CODPEDPARCIAL, VLRFATURADO FROM CAD0125"),
+              QStringList{"1|55|2024-03-01|3|~|100.25"});
+}
+
+TEST_F(Importacao, GeradorDePedidosSoSobe) {
+    struct Caso {
+        int antes;
+        const char* ultimo;
+        int depois;
+    };
+    for (const Caso& k : {Caso{100, "120", 120}, Caso{150, "120", 150}, Caso{10, "abc", 10}}) {
+        executarSQL("UPDATE CAD0000 SET VALOR = ? WHERE CODIGO = 'AI_FAT0001_CODIGO'", {k.antes});
+        xml("SIS0001.XML", QStringLiteral("<sis0001><nome>Ana</nome><codrepres>7</codrepres><ultimopedido>%1</ultimopedido></sis0001>")
+                               .arg(QLatin1String(k.ultimo)));
+        ASSERT_TRUE(dm->XMLDOWNLogin()) << dm->FsMsgErro.toStdString();
+        EXPECT_EQ(um("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_FAT0001_CODIGO'").toInt(), k.depois) << k.ultimo;
+    }
+    // A login without a name changes nothing.
+    xml("SIS0001.XML", "<sis0001><nome> </nome><ultimopedido>900</ultimopedido></sis0001>");
+    ASSERT_TRUE(dm->XMLDOWNLogin());
+    EXPECT_EQ(um("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_FAT0001_CODIGO'"), "10");
+    // A missing generator row is created, not left behind.
+    executarSQL("DELETE FROM CAD0000 WHERE CODIGO = 'AI_FAT0001_CODIGO'");
+    xml("SIS0001.XML", "<sis0001><nome>Ana</nome><ultimopedido>300</ultimopedido></sis0001>");
+    ASSERT_TRUE(dm->XMLDOWNLogin());
+    EXPECT_EQ(um("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_FAT0001_CODIGO'"), "300");
+}
+
+TEST_F(Importacao, ConfiguracoesComCasasDecimaisVaziasFalhamInteiras) {
+    for (const char* faltando : {"<casasdecvalor></casasdecvalor><casasdecqtde>2</casasdecqtde>",
+                                 "<casasdecvalor>3</casasdecvalor>" /* casasdecqtde missing */,
+                                 "<casasdecvalor>2; DROP TABLE MSG</casasdecvalor><casasdecqtde>2</casasdecqtde>"}) {
+        dm->FsMsgErro.clear();
+        xml("SIS0054.XML", QStringLiteral("<sis0054>%1<usacor>S</usacor></sis0054>").arg(QLatin1String(faltando)));
+        EXPECT_FALSE(dm->XMLDOWNConfig());
+        EXPECT_TRUE(existe("SIS0054.XML")) << "the file stays for the next run";
+        EXPECT_EQ(um("SELECT VALOR FROM SIS0054 WHERE CONFIG = 'USACOR'"), "N") << "rolled back as a whole";
+        EXPECT_TRUE(dm->FsMsgErro.contains("SIS0054.XML")) << dm->FsMsgErro.toStdString();
+    }
+    EXPECT_EQ(um("SELECT COUNT(*) FROM MSG"), "0");
+}
+
+TEST_F(Importacao, PrazosDesativadosEParcelasMantidasOuTrocadas) {
+    executarSQL("INSERT INTO CAD0038 (CODIGO, NOME, ATIVO) VALUES (1, 'A', 'S'), (2, 'B', 'S'), (3, 'C', 'S')");
+    executarSQL("INSERT INTO CAD0039 (CODPRAZO, QTDEDIAS) VALUES (1, 10), (2, 20), (3, 30)");
+    xml("CAD0038.XML", "<mestre><codigo>1</codigo><nome>A</nome><ativo>S</ativo></mestre>"
+                       "<mestre><codigo>2</codigo><nome>B</nome><ativo>S</ativo><itens/></mestre>");
+    ASSERT_TRUE(dm->XMLDOWNPrazo()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODIGO, ATIVO FROM CAD0038 ORDER BY CODIGO"), (QStringList{"1|S", "2|S", "3|N"}));
+    EXPECT_EQ(linhas("SELECT CODPRAZO, QTDEDIAS FROM CAD0039 ORDER BY CODPRAZO"), (QStringList{"1|10", "3|30"}))
+        << "without itens the instalments stay; an empty itens removes them";
+    // Sent again, the term is active again.
+    xml("CAD0038.XML", "<mestre><codigo>3</codigo><nome>C</nome><ativo>S</ativo></mestre>");
+    ASSERT_TRUE(dm->XMLDOWNPrazo());
+    EXPECT_EQ(linhas("SELECT CODIGO, ATIVO FROM CAD0038 ORDER BY CODIGO"), (QStringList{"1|N", "2|N", "3|S"}));
+}
+
+namespace {
+QString cliente(const char* cnpj, const char* codigo, const char* nome, const char* itens = "") {
+    return QStringLiteral("<cliente><codigo>%1</codigo><nome>%2</nome><cnpjcpf>%3</cnpjcpf><rgie>12.345-6</rgie>"
+                          "<tipopessoa>J</tipopessoa><dtnascfund>31/12/2020</dtnascfund><limitecredito>1500,5</limitecredito>"
+                          "<codprazo>1</codprazo><bloqueado>N</bloqueado>%4</cliente>")
+        .arg(QLatin1String(codigo), QString::fromUtf8(nome), QLatin1String(cnpj), QString::fromUtf8(itens));
+}
+const char* const kItensCompletos =
+    "<itens><telefones><tipo>C</tipo><ddd>48</ddd><telefone>99999-0001</telefone></telefones>"
+    "<enderecos><tipo>E</tipo><endereco>Rua A</endereco><numero>10</numero><cep>88000000</cep><codcidade>4205407</codcidade>"
+    "<uf>SC</uf><ufnome>Santa Catarina</ufnome><nomecidade>Florianópolis</nomecidade><bairro>Centro</bairro></enderecos>"
+    "<telefones><tipo>F</tipo><ddd>48</ddd><telefone>3333-0002</telefone></telefones>"
+    "<receber><codigo>900</codigo><parcela>1</parcela><duplicata>900/1</duplicata><dtemissao>2024-01-10</dtemissao>"
+    "<dtvencimento>2024-02-10</dtvencimento><vlrreceber>250,75</vlrreceber></receber></itens>";
+} // namespace
+
+TEST_F(Importacao, ClientesPorCnpjComListasETabelaDePreco) {
+    executarSQL("INSERT INTO CAD0038 (CODIGO, NOME, ATIVO) VALUES (1, 'A vista', 'S')");
+    executarSQL("INSERT INTO CAD0028 (CODIGO, NOME, ATIVO) VALUES ('501', 'Tabela do cliente 501', 'S')");
+    // A customer of this PC (CLIENTE 0) and one of the company that the file leaves out.
+    executarSQL("INSERT INTO CAD0011 (CODIGO, CLIENTE, NOME, CNPJ_CPF, ATIVO) VALUES (40, 0, 'Local', '111', 'S'), "
+                "(41, 77, 'Antigo', '222', 'S')");
+    executarSQL("UPDATE CAD0000 SET VALOR = 41 WHERE CODIGO = 'AI_CAD0011_CODIGO'");
+    xml("CAD0011.XML", cliente("12.345.678/0001-95", "501", "Loja, da Ana", kItensCompletos) +
+                           cliente("   ", "502", "Sem documento") + cliente("98765432100", "503", "Zé"));
+    ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODIGO, CLIENTE, NOME, CNPJ_CPF, IE_RG, TIPOPESSOA, DTNASCFUND, LIMITECREDITO, CODPRAZO, "
+                     "CODTABPRECO, EMAIL, ATIVO, BLOQUEADO FROM CAD0011 ORDER BY CODIGO"),
+              (QStringList{"40|0|Local|111|~|~|~|~|~|~|~|S|~", "41|77|Antigo|222|~|~|~|~|~|~|~|N|~",
+                           "42|501|Loja. da Ana|12345678000195|123456|J|2020-12-31|1500.5|1|501|~|S|N",
+                           "43|503|Zé|98765432100|123456|J|2020-12-31|1500.5|1|~|~|S|N"}));
+    EXPECT_EQ(linhas("SELECT CODPESSOA, CODINTERNO, TIPO, DDD, FONE FROM CAD0012 ORDER BY CODINTERNO"),
+              (QStringList{"42|1|C|48|99999-0001", "42|2|F|48|3333-0002"}));
+    EXPECT_EQ(linhas("SELECT CODPESSOA, CODSEQ, ENDERECO, NUMERO, CEP, CODCIDADE, BAIRRO, COMPLEMENTO FROM CAD0013"),
+              QStringList{"42|1|Rua A|10|88000000|4205407|Centro|~"});
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME, UF, CEP FROM CAD0006"), QStringList{"4205407|Florianópolis|SC|88000000"});
+    EXPECT_EQ(linhas("SELECT CODIGO, PARCELA, CODPESSOA, DUPLICATA, DTEMISSAO, DTVENCTO, VLRRECEBER FROM FIN0001"),
+              QStringList{"900|1|42|900/1|2024-01-10|2024-02-10|250.75"});
+    EXPECT_EQ(um("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_CAD0011_CODIGO'"), "43");
+
+    // Again, the masked number matches the stored digits: the customer keeps
+    // its code; phones only → phones replaced, addresses and receivables kept.
+    xml("CAD0011.XML", cliente("12.345.678/0001-95", "501", "Loja Nova",
+                               "<itens><telefones><ddd>11</ddd><telefone>5555-0000</telefone></telefones></itens>"));
+    ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME, ATIVO FROM CAD0011 ORDER BY CODIGO"),
+              (QStringList{"40|Local|S", "41|Antigo|N", "42|Loja Nova|S", "43|Zé|N"}));
+    EXPECT_EQ(linhas("SELECT CODPESSOA, DDD, FONE FROM CAD0012"), QStringList{"42|11|5555-0000"});
+    EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0013"), "1");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM FIN0001"), "1");
+}
+
+namespace {
+QString produto(const char* codigo, const char* itens, const char* extra = "") {
+    return QStringLiteral("<produtos><codigo>%1</codigo><nome>Camiseta %1</nome><produto>CM-%1</produto>"
+                          "<pcovenda>49,9</pcovenda><unidade>PC</unidade><unidadenome></unidadenome><codcolecao>10</codcolecao>"
+                          "<colecaonome>Verão, 2024</colecaonome><colecaoativo>S</colecaoativo>%3<itens>%2</itens></produtos>")
+        .arg(QLatin1String(codigo), QLatin1String(itens), QLatin1String(extra));
+}
+const char* const kGrade =
+    "<cores><cor><codcor>01</codcor><cornome>Azul</cornome><ativo>S</ativo></cor>"
+    "<cor><codcor>02</codcor><cornome>Rosa</cornome><ativo>N</ativo></cor></cores>"
+    "<tamanhos><tamanho><codtamanho>P</codtamanho><ativo>S</ativo></tamanho><tamanho><codtamanho>M</codtamanho><ativo>S</ativo></tamanho>"
+    "<tamanho><codtamanho>G</codtamanho><ativo>S</ativo></tamanho></tamanhos>"
+    "<barras><barra><codtamanho>G</codtamanho><codcor>02</codcor><ativo></ativo></barra>"
+    "<barra><codtamanho>G</codtamanho><codcor>02</codcor><ativo>S</ativo></barra></barras>";
+} // namespace
+
+TEST_F(Importacao, ProdutosComGradeEColecoes) {
+    executarSQL("INSERT INTO CAD0029 (CODIGO, NOME, ATIVO) VALUES (99, 'Velha', 'S')");
+    xml("CAD0030.XML", produto("100", kGrade) + produto("101", ""));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME, PRODUTO, CODUNIDADE, CODCOLECAO, ATIVO, PCOVENDA FROM CAD0030 ORDER BY CODIGO"),
+              (QStringList{"100|Camiseta 100|CM-100|PC|10|S|49.9", "101|Camiseta 101|CM-101|PC|10|S|49.9"}));
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME FROM CAD0002"), QStringList{"PC|PC"}) << "a unit without a name is named by its code";
+    // The second product of the same collection updates it with the name as sent.
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME, ATIVO FROM CAD0029 ORDER BY CODIGO"),
+              (QStringList{"10|Verão, 2024|S", "99|Velha|N"}));
+    EXPECT_EQ(linhas("SELECT CODPRODUTO, CODCOR, ATIVO FROM CAD0031 ORDER BY CODCOR"), (QStringList{"100|01|S", "100|02|N"}));
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME FROM CAD0003 ORDER BY CODIGO"), (QStringList{"01|Azul", "02|Rosa"}));
+    EXPECT_EQ(linhas("SELECT CODTAMANHO, ATIVO, ORDEM FROM CAD0007 WHERE CODPRODUTO = 100 ORDER BY ORDEM"),
+              (QStringList{"P|S|0", "M|S|1", "G|S|2"}));
+    EXPECT_EQ(linhas("SELECT CODTAMANHO, CODPRODUTO, CODCOR, ATIVO FROM CAD0049"), QStringList{"G|100|02|S"})
+        << "a repeated triple updates the row it inserted";
+
+    // Product 100 again without colours or combinations, 101 no longer sent.
+    xml("CAD0030.XML", produto("100", "<tamanhos><tamanho><codtamanho>G</codtamanho><ativo>N</ativo></tamanho></tamanhos>"));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODIGO, ATIVO FROM CAD0030 ORDER BY CODIGO"), (QStringList{"100|S", "101|N"}));
+    EXPECT_EQ(linhas("SELECT CODCOR, ATIVO FROM CAD0031 ORDER BY CODCOR"), (QStringList{"01|N", "02|N"}));
+    EXPECT_EQ(linhas("SELECT CODTAMANHO, ATIVO, ORDEM FROM CAD0007 ORDER BY CODTAMANHO"),
+              (QStringList{"G|N|0", "M|S|1", "P|S|0"})) << "sizes not listed keep their flag";
+    EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0049"), "0");
+    // The collection already existed: name as sent, flag cleaned.
+    EXPECT_EQ(um("SELECT NOME FROM CAD0029 WHERE CODIGO = 10"), "Verão, 2024");
+}
+
+TEST_F(Importacao, TabelasDePrecoComItensValidados) {
+    xml("CAD0030.XML", produto("100", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos());
+    executarSQL("INSERT INTO CAD0028 (CODIGO, NOME, ATIVO) VALUES ('OLD', 'Antiga', 'S'), ('KEEP', 'Mantida', 'S')");
+    executarSQL("INSERT INTO CAD0088 (CODTABPRECO, CODPRODUTO, CODSEQ, PRECO) VALUES ('KEEP', 100, 1, 9), ('T1', 100, 7, 1)");
+    const char* itens =
+        "<itens><lixo>ignorado</lixo>"
+        "<item><codproduto>100</codproduto><codcor>01</codcor><codtamanho>P</codtamanho><preco>10,5</preco><codseq>1</codseq></item>"
+        "<item><codproduto>100</codproduto><codcor></codcor><codtamanho></codtamanho><preco>9</preco><codseq>2</codseq></item>"
+        "<item><codproduto>100</codproduto><codcor>99</codcor><codtamanho>P</codtamanho><preco>1</preco><codseq>3</codseq></item>"
+        "<item><codproduto>100</codproduto><codcor>01</codcor><codtamanho>XG</codtamanho><preco>1</preco><codseq>4</codseq></item>"
+        "<item><codproduto>555</codproduto><preco>1</preco><codseq>5</codseq></item>"
+        "<preco><codproduto>100</codproduto><codcor>02</codcor><preco>11</preco><codseq>6</codseq></preco>"
+        "<item><codproduto>100</codproduto><codcor>99</codcor><preco>1</preco><codseq>6</codseq></item>"
+        "</itens>";
+    xml("CAD0028.XML", QStringLiteral("<mestre><codigo>T1</codigo><nome>Tabela, 1</nome><fator>1,1</fator><ativo>S</ativo>%1</mestre>"
+                                      "<mestre><itens/><codigo>T2</codigo><nome>Itens antes</nome><fator>1</fator><ativo>S</ativo></mestre>"
+                                      "<mestre><codigo>KEEP</codigo><nome>Mantida</nome><fator>1</fator><ativo>S</ativo></mestre>")
+                           .arg(QLatin1String(itens)));
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME, FATOR, ATIVO FROM CAD0028 ORDER BY CODIGO"),
+              (QStringList{"KEEP|Mantida|1|S", "OLD|Antiga|~|N", "T1|Tabela. 1|1.1|S", "T2|Itens antes|1|S"}));
+    // Colour 99 and size XG are not offered; product 555 does not exist; the
+    // sixth element (another name) is an item too, and a later invalid item of
+    // the same sequence removes it.
+    EXPECT_EQ(linhas("SELECT CODTABPRECO, CODPRODUTO, CODSEQ, CODCOR, CODTAMANHO, PRECO FROM CAD0088 ORDER BY CODTABPRECO, CODSEQ"),
+              (QStringList{"KEEP|100|1|~|~|9", "T1|100|1|01|P|10.5", "T1|100|2|~|~|9"}));
+}
+
+TEST_F(Importacao, HistoricoRepetidoFicaNumaLinha) {
+    xml("CAD0125.XML", "<pedido><codigo>55</codigo><data>2024-03-01</data><codstatus>1</codstatus><vlrfaturado>10</vlrfaturado></pedido>"
+                       "<pedido><codigo>56</codigo><data>01/04/2024</data><codstatus>1</codstatus></pedido>"
+                       "<pedido><codigo>55</codigo><data>2024-03-05</data><codstatus>3</codstatus><vlrfaturado>99,9</vlrfaturado></pedido>");
+    ASSERT_TRUE(dm->XMLDOWNHistoricoPedido()) << dm->FsMsgErro.toStdString();
+    xml("CAD0125.XML", "<pedido><codigo>56</codigo><data>2024-04-02</data><codstatus>4</codstatus></pedido>");
+    ASSERT_TRUE(dm->XMLDOWNHistoricoPedido());
+    EXPECT_EQ(linhas("SELECT CODIGO, CODPEDIDO, DATA, STATUS, VLRFATURADO FROM CAD0125 ORDER BY CODIGO"),
+              (QStringList{"1|55|2024-03-05|3|99.9", "2|56|2024-04-02|4|~"}));
+}
+
+// Each bad file stays in the folder, leaves its tables as they were, names
+// itself in the error text; the other files of the run still import.
+TEST_F(Importacao, ArquivosRuinsFicamEOsOutrosImportam) {
+    struct Caso {
+        const char* descricao;
+        QByteArray conteudo;
+        const char* trecho;  // expected in the error text
+    };
+    const QByteArray cab = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const Caso casos[] = {
+        {"malformado", cab + "<raiz><cliente><cnpjcpf>1</cnpjcpf><nome>A</cliente></raiz>", "Operation aborted"},
+        {"vazio", QByteArray(), "Operation aborted"},
+        {"outra codificação", cab + "<raiz><cliente><cnpjcpf>1</cnpjcpf><nome>Jos\xe9</nome></cliente></raiz>",
+         "Operation aborted"},
+        {"valor que o banco não aceita", cab + "<raiz><cliente><cnpjcpf>1</cnpjcpf><nome>A</nome></cliente>"
+                                               "<cliente><cnpjcpf>2</cnpjcpf><limitecredito>muito</limitecredito></cliente></raiz>",
+         "Valor numérico inválido: muito"},
+        {"data impossível", cab + "<raiz><cliente><cnpjcpf>1</cnpjcpf><dtnascfund>2020-02-30</dtnascfund></cliente></raiz>",
+         "2020-02-30"},
+        {"filho ausente", cab + "<raiz><cliente><cnpjcpf>1</cnpjcpf><nome>A</nome><itens><receber><codigo>5</codigo>"
+                                "</receber></itens></cliente></raiz>",
+         "FIN0001"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.descricao);
+        dm->FsMsgErro.clear();
+        banco.dialogos().limpar();
+        arquivo("CAD0011.XML", k.conteudo);
+        xml("CAD0124.XML", "<statu><codigo>3</codigo><nome>Faturado</nome></statu>");
+        EXPECT_FALSE(dm->XMLDOWNClientes());
+        EXPECT_TRUE(dm->XMLDOWNStatusPedido());
+        EXPECT_TRUE(existe("CAD0011.XML"));
+        EXPECT_FALSE(existe("CAD0124.XML"));
+        EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0011"), "0");
+        EXPECT_EQ(um("SELECT COUNT(*) FROM FIN0001"), "0");
+        EXPECT_EQ(um("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_CAD0011_CODIGO'"), "0") << "the generator is rolled back too";
+        const QString erro = dm->FsMsgErro.trimmed();
+        EXPECT_TRUE(erro.startsWith("CAD0011.XML: ")) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(k.trecho))) << erro.toStdString();
+        executarSQL("DELETE FROM CAD0124");
+    }
+    QFile::remove(QDir(pastaDown()).filePath("CAD0011.XML"));
+}
+
+TEST_F(Importacao, ArquivoAusenteOuSemRegistrosNaoEErro) {
+    EXPECT_TRUE(dm->XMLDOWNClientes());
+    // Records of another name only: nothing is written, not even the deactivation.
+    executarSQL("INSERT INTO CAD0011 (CODIGO, CLIENTE, CNPJ_CPF, ATIVO) VALUES (1, 5, '1', 'S')");
+    xml("CAD0011.XML", "<outro><cnpjcpf>2</cnpjcpf></outro>");
+    EXPECT_TRUE(dm->XMLDOWNClientes());
+    EXPECT_FALSE(existe("CAD0011.XML"));
+    EXPECT_EQ(linhas("SELECT CODIGO, ATIVO FROM CAD0011"), QStringList{"1|S"});
+    EXPECT_TRUE(dm->FsMsgErro.trimmed().isEmpty());
+}
+
+TEST_F(Importacao, ArquivoEmIso88591Declarado) {
+    arquivo("CAD0124.XML", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><raiz><statu><codigo>1</codigo>"
+                           "<nome>Em separa\xe7\xe3o</nome></statu></raiz>");
+    ASSERT_TRUE(dm->XMLDOWNStatusPedido()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(um("SELECT NOME FROM CAD0124"), "Em separação");
+}
