@@ -69,6 +69,9 @@ void tabelaDigitada(Field f, const QString& s) {
     else f.setValue(s);
 }
 
+// The order's price table is typed in upper case.
+void tabelaDigitadaMaiuscula(Field f, const QString& s) { tabelaDigitada(f, s.toUpper()); }
+
 } // namespace
 
 TDMFAT0001::TDMFAT0001(QObject* parent) : QObject(parent) {
@@ -161,7 +164,7 @@ void TDMFAT0001::definirCabecalho() {
         if (!paraExibir) return f.asString();
         return f.asString() == QLatin1String("S") ? QStringLiteral("Sim") : QStringLiteral("Não");
     });
-    m.onSetText(QStringLiteral("CODTABPRECO"), tabelaDigitada);
+    m.onSetText(QStringLiteral("CODTABPRECO"), tabelaDigitadaMaiuscula);
 }
 
 void TDMFAT0001::definirItens() {

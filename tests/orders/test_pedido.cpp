@@ -260,7 +260,9 @@ TEST_F(Pedido, CodigosDesconhecidosSaoRecusados) {
     EXPECT_EQ(textos(), (QStringList{"Cliente não cadastrado.", "Prazo não cadastrado ou não permitido ou Inativo.",
                                      "Tab. Preço não cadastrado(a)."}));
     // Blanks typed as the table mean no table.
-    m.cdsTABM1.field("CODTABPRECO").setText("T1");
+    m.cdsTABM1.field("CODTABPRECO").setText("t1");
+    EXPECT_EQ(t(m.cdsTABM1, "CODTABPRECO"), "T1");
+    EXPECT_EQ(t(m.cdsTABM1, "NOMETABPRECO"), "TABELA 1");
     m.cdsTABM1.field("CODTABPRECO").setText("   ");
     EXPECT_TRUE(m.cdsTABM1.value("CODTABPRECO").isNull());
     EXPECT_TRUE(m.cdsTABM1.value("NOMETABPRECO").isNull());
