@@ -644,20 +644,36 @@ TEST_F(Pedido, TrocaDeTabelaRecalculaOsItens) {
 
 TEST_F(Pedido, RepreciarParaNoItemQueFalhaNoLimite) {
     dm.FeDescMax = 10;
+    parametro("CASASDECVLRUNIT", "3");
+    // In T1, 3 × 33,335 at 10 %: the cut totals give 90,00, below the floor 90,0045.
+    sql("INSERT INTO CAD0088 (CODTABPRECO, CODPRODUTO, CODSEQ, PRECO) VALUES ('T1', 13, 1, 33.335)");
     TDMFAT0001 m;
     novoPedido(m, 3, 1, "T2");
-    item(m, "P21", 1);  // 95 in T2
-    item(m, "P10", 1);  // 120 in T2
+    item(m, "P10", 1);  // 120 in T2, 100 in T1
+    item(m, "P13", 3);  // 30 × 1,1 in T2
     m.cdsTABD1.edit();
-    m.cdsTABD1.setValue("VLRUNIT", 110);  // typed, within 10 % of 120
+    m.cdsTABD1.setValue("DESCONTO", 10);
     m.cdsTABD1.post();
-    m.cdsTABM1.post();
-    dialogos().limpar();
-    // Table T1: P21 at its base 100 passes; P10 at 100 and 10 % passes too.
-    m.cdsTABM1.edit();
-    m.cdsTABM1.setValue("CODTABPRECO", "T1");
+    EXPECT_DOUBLE_EQ(v(m.cdsTABM1, "VLRBRUTO"), 120 + 89.10);
     EXPECT_TRUE(textos().isEmpty());
-    EXPECT_DOUBLE_EQ(v(m.cdsTABM1, "VLRBRUTO"), 200);
+
+    EXPECT_THROW(m.cdsTABM1.setValue("CODTABPRECO", "T1"), AbortSilencioso);
+    EXPECT_EQ(textos(), QStringList{"Desconto não permitido. Ultrapassou o limite permitido no produto: P13"});
+    EXPECT_EQ(t(m.cdsTABM1, "CODTABPRECO"), "T2");
+    // The items before the failing one keep their new prices.
+    EXPECT_DOUBLE_EQ(m.cdsTABD1.valueAt(0, m.cdsTABD1.fieldIndex("VLRUNIT")).toDouble(), 100);
+}
+
+TEST_F(Pedido, ClienteComTabelaRepreciaOsItens) {
+    sql("UPDATE CAD0011 SET CODTABPRECO = 'T2' WHERE CODIGO = 1");
+    TDMFAT0001 m;
+    novoPedido(m);
+    item(m, "P10", 1);
+    EXPECT_DOUBLE_EQ(v(m.cdsTABM1, "VLRBRUTO"), 100);
+    m.cdsTABM1.setValue("CODPESSOA", 1);
+    EXPECT_EQ(t(m.cdsTABM1, "CODTABPRECO"), "T2");
+    EXPECT_DOUBLE_EQ(m.cdsTABD1.valueAt(0, m.cdsTABD1.fieldIndex("VLRUNIT")).toDouble(), 120);
+    EXPECT_DOUBLE_EQ(v(m.cdsTABM1, "VLRBRUTO"), 120);
 }
 
 TEST_F(Pedido, AdicionaQtdeEmTodosOsItens) {
