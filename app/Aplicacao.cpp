@@ -2,6 +2,7 @@
 
 #include "app/RegistroTelas.h"
 #include "app/UConfig.h"
+#include "app/UMensagem.h"
 #include "app/UPrincipal.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "common/UFuncoesLog.h"
@@ -9,6 +10,9 @@
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/TextosPadrao.h"
+#include "sync/USincronizar.h"
+#include "registers/ui/CAD0030.h"
+#include "registers/ui/UImagem.h"
 #include "server/TarvoHTTP.h"
 #include "server/VendasDispositivoDM.h"
 
@@ -29,6 +33,18 @@ bool AplicacaoKivaro::notify(QObject* receptor, QEvent* evento) {
 void RegistrarTelas() {
     // Screens are registered here as they come into being; a screen that is not
     // registered keeps its command button disabled.
+    RegisterClass(QStringLiteral("TfrmSincronizar"), [](QWidget* dono) -> QWidget* { return new TfrmSincronizar(dono); });
+    TfrmSincronizar::telaPedidosAberta = [] { return !frmFAT0001.isNull(); };
+    RegisterClass(QStringLiteral("TfrmMensagem"), [](QWidget* dono) -> QWidget* { return new TfrmMensagem(dono); });
+    RegisterClass(QStringLiteral("TfrmCAD0030"), [](QWidget* dono) -> QWidget* { return new TfrmCAD0030(dono); });
+    // The picture viewer shows the open product list's current line.
+    RegisterClass(QStringLiteral("TfrmImagem"), [](QWidget* dono) -> QWidget* {
+        auto* lista = qobject_cast<TfrmCAD0030*>(frmCAD0030.data());
+        return lista ? new TfrmImagem(dono, lista->DM()) : nullptr;
+    });
+    TfrmCAD0030::AbrirImagem = [] {
+        if (frmPrincipal) frmPrincipal->CriarForm(QStringLiteral("TfrmImagem"), frmImagem, true);
+    };
 }
 
 void InstalarTextosPadrao(QCoreApplication& app) {

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -163,10 +164,30 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent) {
         statusBar()->addWidget(painel);
         paineisStatus << painel;
     }
+    // Notices: the "Avisos" button follows the stored notices; the fetch runs
+    // on its own thread, never two at a time.
+    connect(&avisosMensagens(), &AvisosMensagens::alteradas, this, [this] { protegido([this] { FormataBotaoAviso(); }); },
+            Qt::QueuedConnection);
+    TimerMensagens = new QTimer(this);
+    TimerMensagens->setObjectName(QStringLiteral("TimerMensagens"));
+    TimerMensagens->setInterval(9000);
+    connect(TimerMensagens, &QTimer::timeout, this, [this] { protegido([this] { TimerMensagensTimer(); }); });
+    TimerMensagens->start();
     frmPrincipal = this;
 }
 
-TfrmPrincipal::~TfrmPrincipal() = default;
+void TfrmPrincipal::TimerMensagensTimer() {
+    TimerMensagens->setInterval(900000);
+    if (trRecebeMensagens_ && trRecebeMensagens_->isRunning()) return;
+    auto* t = new ThRecebeMensagens;
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    trRecebeMensagens_ = t;
+    t->start();
+}
+
+TfrmPrincipal::~TfrmPrincipal() {
+    if (trRecebeMensagens_) trRecebeMensagens_->wait();
+}
 
 QToolButton* TfrmPrincipal::novoBotao(const QString& nome, const QString& titulo, const QString& dica, int icone) {
     auto* b = new QToolButton(this);

@@ -2,9 +2,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QThread>
 
 class QLabel;
 class QMdiArea;
+class QTimer;
 class QToolButton;
 
 namespace kivaro {
@@ -53,6 +55,9 @@ public:
     QLabel* lblNAtualizacao = nullptr;
     QLabel* lblAtualizar = nullptr;
     QList<QLabel*> paineisStatus;
+    // Notice fetch: 9 s after start, then every 15 minutes.
+    QTimer* TimerMensagens = nullptr;
+    void TimerMensagensTimer();
 
 signals:
     // The first show of the window has been handled (tests wait on it).
@@ -69,6 +74,7 @@ private:
     void FormShow();
 
     TeclasGlobais* teclas_ = nullptr;
+    QPointer<QThread> trRecebeMensagens_;
     bool exibida_ = false;
 };
 
