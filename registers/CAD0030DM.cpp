@@ -1,0 +1,78 @@
+#include "registers/CAD0030DM.h"
+
+#include "common/UFuncoesNumeros.h"
+#include "common/UFuncoesRecordSet.h"
+#include "db/ProvedorSQL.h"
+#include "db/UDMPrincipal.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QDir>
+
+namespace kivaro {
+
+QString TamanhosDoProduto(qlonglong iCodproduto) {
+    if (iCodproduto == 0) return QString();
+    RecordSet rs(QStringLiteral("cdsTamanhos"));
+    rs.setProvider(ProvedorSQL::padrao());
+    rs.setCommandText(QStringLiteral(" SELECT CODTAMANHO FROM CAD0007  WHERE CODPRODUTO = :CODPRODUTO   AND ATIVO = 'S' "
+                                     " ORDER BY ORDEM "));
+    rs.setParam(QStringLiteral("CODPRODUTO"), iCodproduto);
+    rs.open();
+    QStringList tamanhos;
+    for (rs.first(); !rs.eof(); rs.next()) tamanhos << rs.value(QStringLiteral("CODTAMANHO")).toString();
+    return tamanhos.join(QStringLiteral(" - "));
+}
+
+QString ArquivoImagemProduto(const QString& sPasta, const QString& sProduto, const QString& sCodCor, bool bUsaCor) {
+    const QString produto = sProduto.toUpper();
+    QString nome;
+    if (bUsaCor) nome = ExisteArquivo(sPasta, produto + QLatin1Char('_') + sCodCor.toUpper());
+    if (nome.isEmpty()) nome = ExisteArquivo(sPasta, bUsaCor ? produto + QLatin1Char('_') : produto + QLatin1Char('.'));
+    // The fallback picture, whatever the case of its name on disk.
+    if (nome.isEmpty()) {
+        const QStringList achados = QDir(sPasta).entryList({QStringLiteral("SEMFOTO.JPG")}, QDir::Files | QDir::Hidden);
+        nome = achados.isEmpty() ? QStringLiteral("SEMFOTO.JPG") : achados.first();
+    }
+    return QDir(sPasta).filePath(nome);
+}
+
+TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
+    // The settings record first: the price and quantity formats follow the
+    // company's decimal places.
+    if (DMPrincipal) DMPrincipal->CarregaDadosFilial();
+    FsNomeTabela = QStringLiteral("CAD0030");
+    FsModulo = QStringLiteral("CAD0030");
+    FsCampoChave = QStringLiteral("CODIGO");
+    cdsTABM1.setCommandText(QStringLiteral(
+        "SELECT DISTINCT A.CODIGO, A.PRODUTO, A.NOME, A.COMPLEMENTO, B.CODCOR, BB.NOME AS NOMECOR, "
+        "       A.PCOVENDA, A.ESTOQUE "
+        "  FROM CAD0030 A "
+        "  LEFT JOIN CAD0031 B ON B.CODPRODUTO = A.CODIGO AND B.ATIVO = 'S' "
+        "  LEFT JOIN CAD0003 BB ON BB.CODIGO = B.CODCOR "
+        " WHERE A.PRODUTO IS NOT NULL AND A.ATIVO = 'S' "
+        " ORDER BY A.PRODUTO, A.NOME, B.CODCOR"));
+    cdsTABM1.setUpdateTable(QStringLiteral("CAD0030"));
+    cdsTABM1.addField(FieldDef::integer("CODIGO").asKey().hidden());
+    cdsTABM1.addField(FieldDef::text("PRODUTO", 15).withLabel(QStringLiteral("Produto")));
+    cdsTABM1.addField(FieldDef::text("NOME", 200).withLabel(QStringLiteral("Descrição do produto")));
+    cdsTABM1.addField(FieldDef::text("COMPLEMENTO", 50).withLabel(QStringLiteral("Complemento")));
+    cdsTABM1.addField(FieldDef::text("CODCOR", 10).joined().hidden());
+    cdsTABM1.addField(FieldDef::text("NOMECOR", 50).joined().withLabel(QStringLiteral("Cor")));
+    cdsTABM1.addField(FieldDef::decimal("PCOVENDA").withLabel(QStringLiteral("Valor")).withFormat(MaskValorUnit()));
+    cdsTABM1.addField(FieldDef::decimal("ESTOQUE").withLabel(QStringLiteral("Estoque")).withFormat(MaskQtde()));
+    cdsTABM1.addField(FieldDef::text("calcTamanhos", 300).calculated().withLabel(QStringLiteral("Tamanhos")));
+    cdsTABM1.onCalcFields = [this](RecordSet& rs) {
+        const qlonglong codigo = rs.value(QStringLiteral("CODIGO")).toLongLong();
+        auto it = tamanhos_.find(codigo);
+        if (it == tamanhos_.end()) it = tamanhos_.insert(codigo, TamanhosDoProduto(codigo));
+        rs.setValue(QStringLiteral("calcTamanhos"), *it);
+    };
+    // A list for reading only: nothing is inserted, edited or deleted here.
+    cdsTABM1.beforeEdit = [](RecordSet&) { Abort(); };
+    cdsTABM1.beforeInsert = [](RecordSet&) { Abort(); };
+    cdsTABM1.beforeDelete = [](RecordSet&) { Abort(); };
+    Criar();
+    cdsTABM1.setOrder(QStringLiteral("PRODUTO;NOME;NOMECOR"));
+}
+
+} // namespace kivaro
