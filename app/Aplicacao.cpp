@@ -10,8 +10,6 @@
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/TextosPadrao.h"
-#include "registers/ui/CAD0030.h"
-#include "registers/ui/UImagem.h"
 #include "sync/USincronizar.h"
 #include "registers/ui/CAD0030.h"
 #include "registers/ui/UImagem.h"
@@ -35,15 +33,6 @@ bool AplicacaoKivaro::notify(QObject* receptor, QEvent* evento) {
 void RegistrarTelas() {
     // Screens are registered here as they come into being; a screen that is not
     // registered keeps its command button disabled.
-    RegisterClass(QStringLiteral("TfrmCAD0030"), [](QWidget* dono) -> QWidget* { return new TfrmCAD0030(dono); });
-    // The picture viewer shows the open product list's current line.
-    RegisterClass(QStringLiteral("TfrmImagem"), [](QWidget* dono) -> QWidget* {
-        auto* lista = qobject_cast<TfrmCAD0030*>(frmCAD0030.data());
-        return lista ? new TfrmImagem(dono, lista->DM()) : nullptr;
-    });
-    TfrmCAD0030::AbrirImagem = [] {
-        if (frmPrincipal) frmPrincipal->CriarForm(QStringLiteral("TfrmImagem"), frmImagem, true);
-    };
     RegisterClass(QStringLiteral("TfrmSincronizar"), [](QWidget* dono) -> QWidget* { return new TfrmSincronizar(dono); });
     TfrmSincronizar::telaPedidosAberta = [] { return !frmFAT0001.isNull(); };
     RegisterClass(QStringLiteral("TfrmMensagem"), [](QWidget* dono) -> QWidget* { return new TfrmMensagem(dono); });
