@@ -97,33 +97,22 @@ const QCollator& collator(bool caseInsensitive) {
     return caseInsensitive ? insensivel : sensivel;
 }
 
+template <class T>
+int tres(const T& x, const T& y) {
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
 // Orders two values of one field: nulls first.
 int comparar(const FieldDef& def, const QVariant& a, const QVariant& b, bool caseInsensitive) {
     const bool na = nulo(a), nb = nulo(b);
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
     switch (def.type) {
-    case FieldType::Integer: {
-        const qlonglong x = a.toLongLong(), y = b.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldType::Decimal: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldType::Date: {
-        const QDate x = a.toDate(), y = b.toDate();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldType::DateTime: {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldType::Bytes: {
-        const QByteArray x = a.toByteArray(), y = b.toByteArray();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    default:
-        return collator(caseInsensitive).compare(a.toString(), b.toString());
+    case FieldType::Integer: return tres(a.toLongLong(), b.toLongLong());
+    case FieldType::Decimal: return tres(a.toDouble(), b.toDouble());
+    case FieldType::Date: return tres(a.toDate(), b.toDate());
+    case FieldType::DateTime: return tres(a.toDateTime(), b.toDateTime());
+    case FieldType::Bytes: return tres(a.toByteArray(), b.toByteArray());
+    default: return collator(caseInsensitive).compare(a.toString(), b.toString());
     }
 }
 
