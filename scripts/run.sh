@@ -11,13 +11,18 @@ BIN="$BUILD/bin"
 "$BIN/kivaro-install-db" "$BIN"
 
 # The demo company server on the deployment's port (8765), in the background,
-# with a small sample for the demo device "DEMO" published the first time.
+# with the demo company (the nine download files, zipped, and its notices)
+# published for the demo device "DEMO" the first time.
 LOJA="$BUILD/empresa-demo"
 if [ ! -d "$LOJA" ]; then
-  "$BIN/kivaro-company-server" aviso --pasta "$LOJA" --dispositivo DEMO --numero 1 \
-    --texto "Bem-vindo ao Quorvel Kivaro! Este é o servidor de demonstração da empresa." >/dev/null
-  "$BIN/kivaro-company-server" aviso --pasta "$LOJA" --dispositivo DEMO --numero 2 \
-    --texto "Lembrete: SINCRONIZAR os dados antes de visitar os clientes." >/dev/null
+  EMPRESA="$BUILD/empresa-demo-arquivos"
+  rm -rf "$EMPRESA"
+  "$BIN/kivaro-data-generator" --preset demo --saida "$EMPRESA" >/dev/null
+  "$BIN/kivaro-company-server" publicar --pasta "$LOJA" --dispositivo DEMO --subpasta UP --zip \
+    "$EMPRESA"/SIS0001.XML "$EMPRESA"/SIS0054.XML "$EMPRESA"/CAD0038.XML "$EMPRESA"/CAD0006.XML \
+    "$EMPRESA"/CAD0030.XML "$EMPRESA"/CAD0011.XML "$EMPRESA"/CAD0028.XML "$EMPRESA"/CAD0124.XML \
+    "$EMPRESA"/CAD0125.XML >/dev/null
+  "$BIN/kivaro-company-server" publicar --pasta "$LOJA" --dispositivo DEMO --subpasta UP "$EMPRESA"/MSG*.xml >/dev/null
 fi
 "$BIN/kivaro-company-server" servir --pasta "$LOJA" --registro >"$BUILD/empresa-demo.log" 2>&1 &
 SERVIDOR_EMPRESA=$!
