@@ -1,0 +1,173 @@
+// Import of the large sample company, file by file: rows per second of the
+// import next to a raw baseline (the same rows written with prepared inserts in
+// one transaction, in the same run), their ratio, and the process's peak memory.
+//
+//   bench_importacao [--pasta DIR_WITH_THE_FILES] [--preset grande|demo]
+#include "db/Esquema.h"
+#include "db/Migracoes.h"
+#include "db/UBD.h"
+#include "platform/os/PastaPrograma.h"
+#include "sync/UDMSincronizar.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace kivaro;
+
+namespace {
+
+long picoMemoriaKB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+long long contar(const QStringList& tabelas) {
+    long long n = 0;
+    for (const QString& t : tabelas) n += valorUnico(QStringLiteral("SELECT COUNT(*) FROM ") + t).toLongLong();
+    return n;
+}
+
+// The raw baseline: the rows the import left, written again into the attached
+// database "b" with one prepared INSERT per table, in one transaction.
+double baseline(const QStringList& tabelas) {
+    for (const QString& t : tabelas) executarSQL(QStringLiteral("DELETE FROM b.") + t);
+    QElapsedTimer rel;
+    rel.start();
+    executarSQL(QStringLiteral("BEGIN"));
+    for (const QString& t : tabelas) {
+        QSqlQuery ler(conexao());
+        ler.setForwardOnly(true);
+        ler.exec(QStringLiteral("SELECT * FROM main.") + t);
+        const int n = ler.record().count();
+        QStringList marcas;
+        for (int i = 0; i < n; ++i) marcas << QStringLiteral("?");
+        QSqlQuery ins(conexao());
+        ins.prepare(QStringLiteral("INSERT INTO b.") + t + QStringLiteral(" VALUES (") + marcas.join(',') + QStringLiteral(")"));
+        while (ler.next()) {
+            for (int i = 0; i < n; ++i) ins.bindValue(i, ler.value(i));
+            if (!ins.exec()) std::fprintf(stderr, "baseline %s: falhou\n", qPrintable(t));
+        }
+    }
+    executarSQL(QStringLiteral("COMMIT"));
+    return rel.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString pastaArquivos, preset = QStringLiteral("grande");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--pasta") == 0) pastaArquivos = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--preset") == 0) preset = QString::fromLocal8Bit(argv[++i]);
+    }
+    QTemporaryDir tmp;
+    if (pastaArquivos.isEmpty()) {
+        pastaArquivos = tmp.filePath(QStringLiteral("empresa"));
+        QElapsedTimer g;
+        g.start();
+        QProcess gerador;
+        gerador.start(QStringLiteral(KIVARO_DATA_GENERATOR), {"--preset", preset, "--saida", pastaArquivos});
+        gerador.waitForFinished(-1);
+        if (gerador.exitCode() != 0) {
+            std::fprintf(stderr, "o gerador falhou\n");
+            return 1;
+        }
+        std::printf("empresa '%s' gerada em %.1f s\n", qPrintable(preset), g.elapsed() / 1000.0);
+    }
+    definirPastaPrograma(tmp.path());
+    const QString bancoBase = tmp.filePath(QStringLiteral("base/NAVELIS"));
+    criarBancoInstalacao(bancoBase);
+    definirCaminhoBanco(bancoBase);
+    AtualizaBanco();
+    const QString banco = tmp.filePath(QStringLiteral("data/NAVELIS"));
+    criarBancoInstalacao(banco);
+    definirCaminhoBanco(banco);
+    AtualizaBanco();
+    const QString down = tmp.filePath(QStringLiteral("down/"));
+    QDir().mkpath(down);
+
+    TDMSincronizar dm;
+    dm.FsDiretorioDown = down;
+    struct Arquivo {
+        const char* nome;
+        bool (TDMSincronizar::*importar)();
+        QStringList tabelas;
+    };
+    const Arquivo arquivos[] = {
+        {"SIS0001.XML", &TDMSincronizar::XMLDOWNLogin, {"SIS0001"}},
+        {"SIS0054.XML", &TDMSincronizar::XMLDOWNConfig, {}},
+        {"CAD0038.XML", &TDMSincronizar::XMLDOWNPrazo, {"CAD0038", "CAD0039"}},
+        {"CAD0006.XML", &TDMSincronizar::XMLDOWNCidades, {"CAD0005", "CAD0006"}},
+        {"CAD0030.XML", &TDMSincronizar::XMLDOWNProdutos,
+         {"CAD0002", "CAD0029", "CAD0030", "CAD0003", "CAD0031", "CAD0004", "CAD0007", "CAD0049"}},
+        {"CAD0011.XML", &TDMSincronizar::XMLDOWNClientes, {"CAD0011", "CAD0012", "CAD0013", "FIN0001"}},
+        {"CAD0028.XML", &TDMSincronizar::XMLDOWNTabPreco, {"CAD0028", "CAD0088"}},
+        {"CAD0124.XML", &TDMSincronizar::XMLDOWNStatusPedido, {"CAD0124"}},
+        {"CAD0125.XML", &TDMSincronizar::XMLDOWNHistoricoPedido, {"CAD0125"}},
+    };
+    qint64 maior = 0;
+    struct Resultado {
+        QString nome;
+        qint64 bytes;
+        long long linhas;
+        double segImport;
+        QStringList tabelas;
+    };
+    std::vector<Resultado> resultados;
+    QElapsedTimer total;
+    total.start();
+    double somaImport = 0;
+    for (const Arquivo& a : arquivos) {
+        const QString origem = QDir(pastaArquivos).filePath(QString::fromLatin1(a.nome));
+        const QString destino = QDir(down).filePath(QString::fromLatin1(a.nome));
+        QFile::remove(destino);
+        QFile::copy(origem, destino);
+        const qint64 bytes = QFileInfo(destino).size();
+        maior = std::max(maior, bytes);
+        const long long antes = contar(a.tabelas);
+        QElapsedTimer t;
+        t.start();
+        const bool ok = (dm.*a.importar)();
+        const double seg = t.nsecsElapsed() / 1e9;
+        somaImport += seg;
+        if (!ok) std::fprintf(stderr, "%s falhou: %s\n", a.nome, qPrintable(dm.FsMsgErro));
+        resultados.push_back({QString::fromLatin1(a.nome), bytes, contar(a.tabelas) - antes, seg, a.tabelas});
+    }
+    const double segTotal = total.nsecsElapsed() / 1e9;
+    const long picoImport = picoMemoriaKB();
+
+    executarSQL(QStringLiteral("ATTACH DATABASE ? AS b"), {bancoBase});
+    std::printf("\n%-12s %10s %10s %10s %12s %10s %12s %7s\n", "arquivo", "MB", "linhas", "import s", "import l/s",
+                "base s", "base l/s", "razão");
+    double somaBase = 0;
+    long long somaLinhas = 0;
+    for (const Resultado& r : resultados) {
+        const double base = r.tabelas.isEmpty() ? 0 : baseline(r.tabelas);
+        somaBase += base;
+        somaLinhas += r.linhas;
+        const double li = r.segImport > 0 ? r.linhas / r.segImport : 0;
+        const double lb = base > 0 ? r.linhas / base : 0;
+        std::printf("%-12s %10.1f %10lld %10.3f %12.0f %10.3f %12.0f %7.2f\n", qPrintable(r.nome), r.bytes / 1048576.0,
+                    r.linhas, r.segImport, li, base, lb, lb > 0 ? li / lb : 0.0);
+    }
+    std::printf("%-12s %10s %10lld %10.3f %12.0f %10.3f %12.0f %7.2f\n", "total", "", somaLinhas, somaImport,
+                somaLinhas / somaImport, somaBase, somaLinhas / somaBase, (somaLinhas / somaImport) / (somaLinhas / somaBase));
+    std::printf("\nexecução inteira (as nove importações): %.2f s\n", segTotal);
+    std::printf("pico de memória do processo durante a importação: %.1f MB; maior arquivo: %.1f MB (pico/maior = %.2f)\n",
+                picoImport / 1024.0, maior / 1048576.0, (picoImport * 1024.0) / static_cast<double>(maior));
+    executarSQL(QStringLiteral("DETACH DATABASE b"));
+    Desconectar();
+    return 0;
+}
