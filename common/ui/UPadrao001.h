@@ -3,13 +3,14 @@
 #include "platform/dataset/RecordSet.h"
 #include "platform/widgets/RecordNavigator.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QStatusBar;
 class QToolButton;
-class QVBoxLayout;
+
 
 namespace kivaro {
 

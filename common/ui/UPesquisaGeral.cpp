@@ -228,7 +228,14 @@ void TfrmPesquisaGeral::Carregar() {
     ajustarLarguras();
 
     QHeaderView* h = grid->view()->horizontalHeader();
-    const QString primeiro = cdsPesquisa.fieldCount() > 0 ? cdsPesquisa.fieldDef(h->logicalIndex(0)).name : QString();
+    // The first column shown (hidden ones do not count).
+    auto primeiraVisivel = [this, h] {
+        for (int vis = 0; vis < h->count(); ++vis)
+            if (!h->isSectionHidden(h->logicalIndex(vis))) return h->logicalIndex(vis);
+        return -1;
+    };
+    const int inicial = primeiraVisivel();
+    const QString primeiro = inicial >= 0 ? cdsPesquisa.fieldDef(inicial).name : QString();
     FsPesquisa = primeiro;
     FsCamposOrdem = primeiro;
     aplicarLayout();
@@ -236,7 +243,7 @@ void TfrmPesquisaGeral::Carregar() {
     for (int i = 0; i < cdsPesquisa.fieldCount(); ++i) FsCamposOrdenar << QString();
     if (sTextoPesquisa.trimmed().isEmpty() && cdsPesquisa.active()) cdsPesquisa.first();
 
-    const int primeiraColuna = h->logicalIndex(0);
+    const int primeiraColuna = primeiraVisivel();
     if (primeiraColuna >= 0 && cdsPesquisa.fieldDef(primeiraColuna).name.compare(FsCamposOrdem, Qt::CaseInsensitive) != 0)
         ClicarTitulo(primeiraColuna, false);
     if (edtPesquisa->isVisibleTo(this))
@@ -264,8 +271,11 @@ void TfrmPesquisaGeral::ajustarLarguras() {
 }
 
 void TfrmPesquisaGeral::moverPrimeira(int coluna) {
+    // First among the columns shown: hidden columns stay in front of it.
     QHeaderView* h = grid->view()->horizontalHeader();
-    h->moveSection(h->visualIndex(coluna), 0);
+    int destino = 0;
+    while (destino < h->count() && h->isSectionHidden(h->logicalIndex(destino)) && h->logicalIndex(destino) != coluna) ++destino;
+    h->moveSection(h->visualIndex(coluna), std::min(destino, h->count() - 1));
 }
 
 void TfrmPesquisaGeral::aplicarLayout() {
