@@ -1,0 +1,122 @@
+// The product list (lines per colour, sizes, visibility by the company's
+// settings) and the picture viewer's choice of file, on a fresh database.
+#include "common/AdaptadoresRecordSet.h"
+#include "db/UBD.h"
+#include "db/UDMPrincipal.h"
+#include "platform/widgets/DataGrid.h"
+#include "registers/CAD0030DM.h"
+#include "registers/ui/CAD0030.h"
+#include "registers/ui/UImagem.h"
+#include "tests/support/BancoDeTeste.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace kivaro;
+
+namespace {
+
+class Produtos : public teste::ComBanco {
+protected:
+    void SetUp() override {
+        ligarFormatosRecordSet();
+        DMPrincipal = &dm;
+        executarSQL(QStringLiteral(
+            "INSERT INTO CAD0003 (CODIGO, NOME) VALUES ('01', 'Azul'), ('02', 'Verde'), ('03', 'Preto')"));
+        executarSQL(QStringLiteral(
+            "INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, PCOVENDA, ATIVO) VALUES (1, '0542', 'Camisa', 10, 'S'),"
+            " (2, '0600', 'Boné', 5, 'S'), (3, '0700', 'Velho', 1, 'N'), (4, NULL, 'Sem ref', 1, 'S')"));
+        executarSQL(QStringLiteral(
+            "INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (1, '01', 'S'), (1, '02', 'S'), (1, '03', 'N')"));
+        executarSQL(QStringLiteral(
+            "INSERT INTO CAD0007 (CODPRODUTO, CODTAMANHO, ATIVO, ORDEM) VALUES (1, 'G', 'S', 3), (1, 'P', 'S', 1),"
+            " (1, 'M', 'S', 2), (1, 'GG', 'N', 4)"));
+    }
+    void TearDown() override { DMPrincipal = nullptr; }
+    void parametro(const char* nome, const char* valor) {
+        executarSQL(QStringLiteral("DELETE FROM SIS0054 WHERE CONFIG = ?"), {QString::fromLatin1(nome)});
+        executarSQL(QStringLiteral("INSERT INTO SIS0054 (CONFIG, VALOR) VALUES (?, ?)"), {QString::fromLatin1(nome), QString::fromLatin1(valor)});
+    }
+    TDMPrincipal dm;
+};
+
+TEST_F(Produtos, LinhasPorCorETamanhos) {
+    TDMCAD0030 cad;
+    RecordSet& rs = cad.cdsTABM1;
+    QStringList linhas;
+    for (rs.first(); !rs.eof(); rs.next())
+        linhas << rs.value(QStringLiteral("PRODUTO")).toString() + QLatin1Char('/') + rs.value(QStringLiteral("NOMECOR")).toString() +
+                      QLatin1Char('/') + rs.value(QStringLiteral("calcTamanhos")).toString();
+    // Two active colours give two lines; the inactive colour, the inactive
+    // product and the product without reference are not listed.
+    EXPECT_EQ(linhas, (QStringList{QStringLiteral("0542/Azul/P - M - G"), QStringLiteral("0542/Verde/P - M - G"),
+                                   QStringLiteral("0600//")}));
+    EXPECT_EQ(TamanhosDoProduto(0), QString());
+    // A list for reading only.
+    EXPECT_THROW(rs.edit(), AbortSilencioso);
+}
+
+TEST_F(Produtos, VisibilidadeDasColunas) {
+    struct Caso { const char* cor; const char* tam; const char* estoque; bool vCor, vTam, vEstoque; };
+    const Caso casos[] = {{"N", "N", "N", false, false, false}, {"S", "S", "S", true, true, true}, {"S", "N", "N", true, false, false}};
+    for (const Caso& c : casos) {
+        parametro("USACOR", c.cor);
+        parametro("USATAMANHO", c.tam);
+        parametro("ESTOQUE", c.estoque);
+        TfrmCAD0030 tela;
+        QTableView* v = tela.smdbGrid_ds1->view();
+        RecordSetModel* m = tela.smdbGrid_ds1->model();
+        EXPECT_EQ(!v->isColumnHidden(m->columnOf(QStringLiteral("NOMECOR"))), c.vCor) << c.cor;
+        EXPECT_EQ(!v->isColumnHidden(m->columnOf(QStringLiteral("calcTamanhos"))), c.vTam) << c.tam;
+        EXPECT_EQ(!v->isColumnHidden(m->columnOf(QStringLiteral("ESTOQUE"))), c.vEstoque) << c.estoque;
+        EXPECT_TRUE(tela.spImprimir->isHidden());
+        EXPECT_EQ(m->columns().first(), QStringLiteral("PRODUTO"));
+    }
+}
+
+TEST_F(Produtos, EscolhaDaImagem) {
+    QTemporaryDir dir;
+    auto criar = [&](const char* nome) {
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(QDir(dir.path()).filePath(QString::fromLatin1(nome)), QString::fromLatin1(nome).endsWith(QLatin1String(".png")) ? "PNG" : "JPG"));
+    };
+    criar("SEMFOTO.JPG");
+    const QString pasta = dir.path();
+    auto nome = [&](const char* produto, const char* cor, bool usaCor) {
+        return QFileInfo(ArquivoImagemProduto(pasta, QString::fromLatin1(produto), QString::fromLatin1(cor), usaCor)).fileName();
+    };
+    EXPECT_EQ(nome("0542", "01", true), QStringLiteral("SEMFOTO.JPG"));
+    criar("0542_02.png");
+    EXPECT_EQ(nome("0542", "01", true), QStringLiteral("0542_02.png"));  // any file of the reference
+    criar("0542_01.jpg");
+    EXPECT_EQ(nome("0542", "01", true), QStringLiteral("0542_01.jpg"));
+    EXPECT_EQ(nome("0542", "01", false), QStringLiteral("SEMFOTO.JPG"));  // without colours: "0542."
+    criar("0542.jpg");
+    EXPECT_EQ(nome("0542", "", false), QStringLiteral("0542.jpg"));
+
+    // The viewer shows the current line's picture and steps through the list.
+    parametro("USACOR", "S");
+    dm.FsCaminhoImagemLocal = pasta;
+    TDMCAD0030 cad;
+    dm.FsCaminhoImagemLocal = pasta;
+    TfrmImagem viewer(nullptr, &cad);
+    viewer.resize(400, 400);
+    viewer.show();
+    EXPECT_EQ(QFileInfo(viewer.arquivoAtual()).fileName(), QStringLiteral("0542_01.jpg"));
+    EXPECT_EQ(viewer.lblProduto->text(), QStringLiteral("0542 - Camisa"));
+    viewer.Proxima();
+    EXPECT_EQ(QFileInfo(viewer.arquivoAtual()).fileName(), QStringLiteral("0542_02.png"));
+    viewer.Proxima();
+    EXPECT_EQ(QFileInfo(viewer.arquivoAtual()).fileName(), QStringLiteral("SEMFOTO.JPG"));
+    viewer.Proxima();  // the list's end stops it
+    EXPECT_EQ(viewer.lblProduto->text(), QStringLiteral("0600 - Boné"));
+    // A picture that cannot be read raises an error; the viewer stays.
+    QFile::remove(QDir(pasta).filePath(QStringLiteral("SEMFOTO.JPG")));
+    EXPECT_THROW(viewer.CarregaImagem(), std::exception);
+}
+
+} // namespace
