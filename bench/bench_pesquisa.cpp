@@ -1,0 +1,128 @@
+// The general search window over many customers: time to the first paint of
+// the grid and time per keystroke of the locate-while-typing, next to a raw
+// SELECT of the same rows read in the same run.
+#include "common/AdaptadoresRecordSet.h"
+#include "common/ConfiguracaoPesquisa.h"
+#include "common/ui/UPesquisaGeral.h"
+#include "db/Esquema.h"
+#include "db/Migracoes.h"
+#include "db/UBD.h"
+#include "platform/os/PastaPrograma.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace kivaro;
+
+namespace {
+
+// Notes the first paint of a widget.
+class Pintura : public QObject {
+public:
+    bool pintou = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) pintou = true;
+        return false;
+    }
+};
+
+double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int clientes = argc > 1 ? std::atoi(argv[1]) : 50000;
+    QTemporaryDir dir;
+    definirPastaPrograma(dir.path());
+    const QString banco = QDir(dir.path()).filePath(QStringLiteral("data/NAVELIS"));
+    criarBancoInstalacao(banco);
+    definirCaminhoBanco(banco);
+    AtualizaBanco();
+    ligarFormatosRecordSet();
+
+    static const char* nomes[] = {"MARIA", "JOSE", "ANA", "JOAO", "CARLA", "PEDRO", "LUCIA", "PAULO", "RITA", "BRUNO"};
+    static const char* sobrenomes[] = {"SILVA", "SOUZA", "OLIVEIRA", "SANTOS", "LIMA", "COSTA", "PEREIRA", "ALVES"};
+    {
+        Transacao t;
+        QSqlQuery q(conexao());
+        q.prepare(QStringLiteral("INSERT INTO CAD0011 (CODIGO, CLIENTE, NOME, NOMEFANTASIA, CNPJ_CPF, IE_RG, DTNASCFUND, ATIVO) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, 'S')"));
+        for (int i = 1; i <= clientes; ++i) {
+            q.addBindValue(i);
+            q.addBindValue(i);
+            q.addBindValue(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(nomes[i % 10]), QString::fromLatin1(sobrenomes[(i / 10) % 8])).arg(i));
+            q.addBindValue(QStringLiteral("LOJA %1").arg(i));
+            q.addBindValue(QStringLiteral("%1").arg(10000000000LL + i));
+            q.addBindValue(QStringLiteral("%1").arg(i * 7));
+            q.addBindValue(QDate(1950, 1, 1).addDays(i % 20000).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+            q.exec();
+        }
+        t.commit();
+    }
+    const TConfigPesquisa c = ConfigPesquisaCliente(QStringLiteral("bench"), QStringLiteral("CLI"), QString(), QStringLiteral("CODIGO"), QString());
+
+    // Baseline: the same statement read row by row, every column.
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 linhas = 0;
+    {
+        QSqlQuery q(conexao());
+        q.setForwardOnly(true);
+        q.exec(c.Comando());
+        while (q.next()) {
+            for (int col = 0; col < 7; ++col) (void)q.value(col);
+            ++linhas;
+        }
+    }
+    const qint64 bruto = relogio.nsecsElapsed();
+
+    // The window: created, configured, shown, until the grid has painted.
+    relogio.restart();
+    TfrmPesquisaGeral janela(nullptr, c.sForm, c.sAcao, c.bMudarCampoPesquisa);
+    janela.Configurar(c);
+    Pintura pintura;
+    janela.grid->view()->viewport()->installEventFilter(&pintura);
+    janela.resize(800, 600);
+    janela.show();
+    while (!pintura.pintou) QApplication::processEvents();
+    const qint64 primeiraPintura = relogio.nsecsElapsed();
+
+    // Locate while typing: one keystroke at a time, painted after each.
+    janela.ClicarTitulo(janela.colunaDe(QStringLiteral("NOME")), false);
+    QApplication::processEvents();
+    const QString digitado = QStringLiteral("RITA SOUZA 4");
+    qint64 pior = 0, soma = 0;
+    QString texto;
+    for (const QChar ch : digitado) {
+        texto += ch;
+        pintura.pintou = false;
+        relogio.restart();
+        janela.edtPesquisa->setText(texto);
+        janela.grid->view()->viewport()->repaint();
+        QApplication::processEvents();
+        const qint64 t = relogio.nsecsElapsed();
+        soma += t;
+        pior = std::max(pior, t);
+    }
+    const double media = ms(soma) / static_cast<double>(digitado.size());
+
+    std::printf("Search window over %lld customers (rows listed: %d)\n", static_cast<long long>(linhas),
+                janela.cdsPesquisa.recordCount());
+    std::printf("  raw SELECT of the same rows:        %9.2f ms\n", ms(bruto));
+    std::printf("  window to first paint:              %9.2f ms  (%.2fx raw)\n", ms(primeiraPintura),
+                ms(primeiraPintura) / ms(bruto));
+    std::printf("  per keystroke (locate + repaint):   %9.2f ms mean, %.2f ms worst  (mean %.3fx raw)\n", media, ms(pior),
+                media / ms(bruto));
+    std::printf("  current row after typing: %s\n", qPrintable(janela.cdsPesquisa.value(QStringLiteral("NOME")).toString()));
+    janela.hide();
+    return 0;
+}
