@@ -2,19 +2,17 @@
 
 #include "common/AdaptadoresRecordSet.h"
 #include "common/FormatoExibicao.h"
+#include "common/UFuncoesRecordSet.h"
 #include "common/UFuncoesSQL.h"
 #include "db/Consultas.h"
 #include "db/Geradores.h"
 #include "db/ProvedorSQL.h"
 #include "db/UBD.h"
 #include "db/UDMPrincipal.h"
-#include "orders/AuxiliaresCampos.h"
 #include "orders/UFuncoesPedido.h"
 #include "platform/dialogs/Dialogs.h"
 
 namespace kivaro {
-
-using namespace pedidos::detalhe;
 
 namespace {
 
