@@ -61,7 +61,7 @@ TfrmMensagem::TfrmMensagem(QWidget* parent) : QWidget(parent), dm_(std::make_uni
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid, 1);
     layout->addLayout(botoes);
-    resize(520, 360);
+    setMinimumSize(560, 360);
 
     connect(btnApagar, &QPushButton::clicked, this, [this] { protegido([this] { btnApagarClick(); }); });
     connect(spFechar, &QPushButton::clicked, this, [this] {

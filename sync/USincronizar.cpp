@@ -76,7 +76,7 @@ TfrmSincronizar::TfrmSincronizar(QWidget* parent) : QWidget(parent) {
     layout->addWidget(mmMsg, 1);
     layout->addWidget(ggProgresso);
     layout->addLayout(rodape);
-    resize(560, 420);
+    setMinimumSize(560, 440);
 
     connect(btnLOCALTUDO, &QPushButton::clicked, this, [this] { protegido([this] { btnLOCALTUDOClick(); }); });
     connect(btnEMPRESATUDO, &QPushButton::clicked, this, [this] { protegido([this] { btnEMPRESATUDOClick(); }); });
