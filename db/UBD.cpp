@@ -4,6 +4,7 @@
 #include "db/Identidade.h"
 
 #include <QAtomicInteger>
+#include <QHash>
 #include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -25,8 +26,11 @@ QAtomicInteger<quint64> sequenciaConexao{0};
 struct ConexaoDaThread {
     QString nome;
     int geracao = 0;
+    // Single-value statements kept prepared: lookups run them over and over.
+    QHash<QString, QSqlQuery> preparadas;
     ~ConexaoDaThread() { fechar(); }
     void fechar() {
+        preparadas.clear();
         if (nome.isEmpty()) return;
         {
             QSqlDatabase db = QSqlDatabase::database(nome, false);
@@ -161,9 +165,28 @@ QSqlQuery executarSQLNomeado(const QString& sql, const std::vector<std::pair<QSt
 }
 
 QVariant valorUnico(const QString& sql, const QVariantList& valores) {
-    QSqlQuery q = executarSQL(sql, valores);
-    if (!q.next()) return QVariant();
-    return q.value(0);
+    const QSqlDatabase db = conexao();
+    ConexaoDaThread& c = daThread();
+    auto it = c.preparadas.find(sql);
+    if (it == c.preparadas.end()) {
+        if (c.preparadas.size() >= 256) c.preparadas.clear();
+        QSqlQuery nova(db);
+        nova.setForwardOnly(true);
+        if (!nova.prepare(sql)) throw ErroBanco(mensagemErro(nova));
+        it = c.preparadas.insert(sql, nova);
+    }
+    QSqlQuery& q = *it;
+    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+    if (!q.exec()) {
+        const QString msg = mensagemErro(q);
+        q.finish();
+        throw ErroBanco(msg);
+    }
+    QVariant r;
+    if (q.next()) r = q.value(0);
+    // Reset at once: an unfinished statement would keep its read snapshot open.
+    q.finish();
+    return r;
 }
 
 bool emTransacao() {
