@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     std::printf("  per keystroke (locate + repaint):   %9.2f ms mean, %.2f ms worst  (mean %.3fx raw)\n", media, ms(pior),
                 media / ms(bruto));
     std::printf("  current row after typing: %s\n", qPrintable(janela.cdsPesquisa.value(QStringLiteral("NOME")).toString()));
+    if (argc > 2) janela.grab().save(QString::fromLocal8Bit(argv[2]));  // a picture of the window
     janela.hide();
     return 0;
 }

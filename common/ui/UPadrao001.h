@@ -28,6 +28,8 @@ public:
     // Binds the window's "_ds<N>" components to the record sets.
     bool CarregaDataSource(const QList<RecordSet*>& fontes);
     RecordSet* recordSet() const { return dbNavigator_ds1->recordSet(); }
+    // The designed size (set with resize) is the size the child window opens with.
+    QSize sizeHint() const override { return testAttribute(Qt::WA_Resized) ? size() : QWidget::sizeHint(); }
 
     QWidget* pnlTopo = nullptr;
     QLabel* lblPesquisa = nullptr;

@@ -348,7 +348,8 @@ bool TfrmPesquisaGeral::campoTexto(const QString& campo) const {
 void TfrmPesquisaGeral::Localizar(const QString& texto) {
     if (texto.trimmed().isEmpty() || !carregado_ || !cdsPesquisa.active() || FsPesquisa.isEmpty()) return;
     try {
-        cdsPesquisa.locate(FsPesquisa, {texto}, LocateCaseInsensitive | LocatePartialKey);
+        if (cdsPesquisa.locate(FsPesquisa, {texto}, LocateCaseInsensitive | LocatePartialKey))
+            grid->view()->scrollTo(grid->model()->index(cdsPesquisa.recNo() - 1, std::max(0, FiColPesquisa)));
     } catch (const AbortSilencioso&) {
     } catch (const std::exception&) {
         MensagemAtencao(QStringLiteral("Valor de pesquisa inválido."));

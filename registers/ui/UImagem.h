@@ -28,6 +28,7 @@ public:
 
     // The file shown (tests).
     QString arquivoAtual() const { return arquivo_; }
+    QSize sizeHint() const override { return testAttribute(Qt::WA_Resized) ? size() : QWidget::sizeHint(); }
 
     QLabel* lblProduto = nullptr;
     QLabel* lblCorTamanho = nullptr;
