@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMetaType>
 #include <cmath>
+#include <optional>
 
 namespace kivaro {
 
@@ -126,11 +127,50 @@ bool numerico(const QVariant& v) {
     }
 }
 
+// The form the database stores ("yyyy-MM-dd[ HH:mm[:ss[.zzz]]]", "T" allowed
+// between date and time), read without the general parser: record sets read
+// it for every row.
+std::optional<QDateTime> dataHoraArmazenada(QStringView t) {
+    auto numero = [&t](qsizetype de, qsizetype n, int& r) {
+        if (de + n > t.size()) return false;
+        r = 0;
+        for (qsizetype i = de; i < de + n; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') return false;
+            r = r * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int a, m, d, h = 0, mi = 0, se = 0, ms = 0;
+    if (t.size() < 10 || t[4] != u'-' || t[7] != u'-' || !numero(0, 4, a) || !numero(5, 2, m) || !numero(8, 2, d))
+        return std::nullopt;
+    qsizetype p = 10;
+    if (t.size() > p) {
+        if ((t[p] != u' ' && t[p] != u'T') || !numero(p + 1, 2, h) || t.size() < p + 6 || t[p + 3] != u':' ||
+            !numero(p + 4, 2, mi))
+            return std::nullopt;
+        p += 6;
+        if (t.size() > p) {
+            if (t[p] != u':' || !numero(p + 1, 2, se)) return std::nullopt;
+            p += 3;
+            if (t.size() > p) {
+                if (t[p] != u'.' || t.size() != p + 4 || !numero(p + 1, 3, ms)) return std::nullopt;
+                p += 4;
+            }
+        }
+    }
+    const QDate data(a, m, d);
+    const QTime hora(h, mi, se, ms);
+    if (!data.isValid() || !hora.isValid()) return std::nullopt;
+    return QDateTime(data, hora);
+}
+
 QDateTime dataHoraDeTexto(const QString& s) {
+    const QString t = s.trimmed();
+    if (auto rapida = dataHoraArmazenada(t)) return *rapida;
     static const char* formatos[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
                                      "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
                                      "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy"};
-    const QString t = s.trimmed();
     for (const char* f : formatos) {
         QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
         if (d.isValid()) return d;

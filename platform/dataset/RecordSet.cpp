@@ -1499,12 +1499,15 @@ bool RecordSet::rowMatches(const Row& row, const std::vector<int>& campos, const
         }
         if (nulo(v)) return false;
         if (textual(d.type)) {
-            QString a = v.toString(), b = alvo.toString();
-            if (options & LocateCaseInsensitive) {
-                a = a.toCaseFolded();
-                b = b.toCaseFolded();
-            }
-            if ((options & LocatePartialKey) ? !a.startsWith(b) : a != b) return false;
+            // Compared in place: a locate while typing scans every row, so no
+            // copies or case-folded texts are made per row.
+            const QString copia = v.typeId() == QMetaType::QString ? QString() : v.toString();
+            const QStringView a = v.typeId() == QMetaType::QString
+                                      ? QStringView(*static_cast<const QString*>(v.constData()))
+                                      : QStringView(copia);
+            const QString b = alvo.toString();
+            const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            if ((options & LocatePartialKey) ? !a.startsWith(b, cs) : a.compare(b, cs) != 0) return false;
         } else {
             const QVariant b = valores::converter(d, alvo);
             if (comparar(d, v, b, false) != 0) return false;

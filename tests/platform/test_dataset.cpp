@@ -769,3 +769,40 @@ TEST_F(ComPedidos, LinhaRecusadaPassaPorTratarErro) {
     EXPECT_EQ(pedido.state(), RecordState::Browse);
     EXPECT_EQ(coluna(itens, "CODITEM"), (QStringList{"1", "2"}));
 }
+
+// Dates come back from the database as text in several stored forms; each is
+// read as the same moment, and a text that is no date stays unreadable.
+TEST_F(ComPedidos, DatasGravadasComoTextoSaoLidas) {
+    struct Caso {
+        const char* guardado;
+        QDateTime esperado;
+    };
+    const Caso casos[] = {
+        {"2024-01-05", QDateTime(QDate(2024, 1, 5), QTime(0, 0))},
+        {"2024-01-05 14:03", QDateTime(QDate(2024, 1, 5), QTime(14, 3))},
+        {"2024-01-05 14:03:09", QDateTime(QDate(2024, 1, 5), QTime(14, 3, 9))},
+        {"2024-01-05T14:03:09", QDateTime(QDate(2024, 1, 5), QTime(14, 3, 9))},
+        {"2024-01-05 00:00:00.000", QDateTime(QDate(2024, 1, 5), QTime(0, 0))},
+        {"2024-01-05 14:03:09.123", QDateTime(QDate(2024, 1, 5), QTime(14, 3, 9, 123))},
+        {"05/01/2024", QDateTime(QDate(2024, 1, 5), QTime(0, 0))},
+        {"2024-02-30", QDateTime()},
+        {"2024-01-05 25:00", QDateTime()},
+    };
+    for (const Caso& c : casos) {
+        RecordSet rs;
+        rs.setProvider(ProvedorSQL::padrao());
+        rs.setCommandText("SELECT ? AS D");
+        rs.addField(FieldDef::dateTime("D"));
+        rs.setParam(QString(), QString::fromLatin1(c.guardado));
+        if (!c.esperado.isValid()) {
+            try {
+                rs.open();
+                EXPECT_FALSE(rs.field("D").value().toDateTime().isValid()) << c.guardado;
+            } catch (const Erro&) {
+            }
+            continue;
+        }
+        rs.open();
+        EXPECT_EQ(rs.field("D").value().toDateTime(), c.esperado) << c.guardado;
+    }
+}
