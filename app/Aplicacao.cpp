@@ -2,6 +2,7 @@
 
 #include "app/RegistroTelas.h"
 #include "app/UConfig.h"
+#include "app/UDMMensagem.h"
 #include "app/UMensagem.h"
 #include "app/UPrincipal.h"
 #include "common/AdaptadoresRecordSet.h"
@@ -10,6 +11,7 @@
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/TextosPadrao.h"
+#include "sync/UDMSincronizar.h"
 #include "sync/USincronizar.h"
 #include "registers/ui/CAD0030.h"
 #include "registers/ui/UImagem.h"
@@ -35,6 +37,7 @@ void RegistrarTelas() {
     // registered keeps its command button disabled.
     RegisterClass(QStringLiteral("TfrmSincronizar"), [](QWidget* dono) -> QWidget* { return new TfrmSincronizar(dono); });
     TfrmSincronizar::telaPedidosAberta = [] { return !frmFAT0001.isNull(); };
+    TDMSincronizar::importarMensagens = [](const QString& pasta) { PercorreArquivosMensagens(pasta); };
     RegisterClass(QStringLiteral("TfrmMensagem"), [](QWidget* dono) -> QWidget* { return new TfrmMensagem(dono); });
     RegisterClass(QStringLiteral("TfrmCAD0030"), [](QWidget* dono) -> QWidget* { return new TfrmCAD0030(dono); });
     // The picture viewer shows the open product list's current line.

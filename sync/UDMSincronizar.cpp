@@ -1,6 +1,5 @@
 #include "sync/UDMSincronizar.h"
 
-#include "app/UDMMensagem.h"
 #include "db/UBD.h"
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
@@ -14,6 +13,7 @@
 
 namespace kivaro {
 
+std::function<void(const QString&)> TDMSincronizar::importarMensagens;
 std::function<void()> TDMSincronizar::encerrarAplicacao = [] {
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 };
@@ -161,7 +161,7 @@ void TDMSincronizar::AtualizarXMLDOWN() {
     XMLDOWNHistoricoPedido();
     emit progressoPosicao(0);
     try {
-        PercorreArquivosMensagens(FsDiretorioDown);
+        if (importarMensagens) importarMensagens(FsDiretorioDown);
     } catch (const std::exception& e) {
         FsMsgErro += QLatin1Char(' ') + mensagemDe(e);
     }

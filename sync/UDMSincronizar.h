@@ -138,6 +138,9 @@ public:
 
     // What ends the application after the first receive (tests replace it).
     static std::function<void()> encerrarAplicacao;
+    // Imports the notice files left in the download folder; the notice module
+    // installs it at start-up (without it the receive run leaves them there).
+    static std::function<void(const QString& sPasta)> importarMensagens;
 
 signals:
     void memo(const QString& sLinha);
