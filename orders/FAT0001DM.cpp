@@ -427,13 +427,19 @@ bool TDMFAT0001::ValidaDesconto() {
     // A unit price typed below the table's counts as discount too: the item's
     // net value after both discounts may not fall below the table price less
     // the limit.
+    const int casas = iCasasDecValorEmpresa();
     const Extended qtde = numero(cdsTABD1, QStringLiteral("QTDE"));
     const Extended bruto = qtde * numero(cdsTABD1, QStringLiteral("VLRUNITORIGINAL"));
-    const Extended liquidoItem =
-        ValorTotalItem(qtde, numero(cdsTABD1, QStringLiteral("VLRUNIT")), descItem, iCasasDecValorEmpresa());
+    const Extended liquidoItem = ValorTotalItem(qtde, numero(cdsTABD1, QStringLiteral("VLRUNIT")), descItem, casas);
     const Extended piso = (100 - limite) / 100 * bruto;
     const Extended liquido = ArredondaValor((100 - descPedido) / 100 * liquidoItem, 6);
-    if (ArredondaValor(piso, 6) > liquido) {
+    // The item's net is cut or rounded to the money decimals, so a discount
+    // exactly at the limit may leave it a fraction of the last place below
+    // the exact floor: only a shortfall of a whole unit of that place counts.
+    Extended unidade = 1;
+    for (int i = 0; i < casas; ++i) unidade *= 10;
+    unidade = 1 / unidade;
+    if (ArredondaValor(ArredondaValor(piso, 6) - liquido, 6) >= unidade) {
         MensagemAtencao(QStringLiteral("Desconto não permitido. Ultrapassou o limite permitido no produto: ") +
                         texto(cdsTABD1, QStringLiteral("PRODUTO")));
         return false;

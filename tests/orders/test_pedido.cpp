@@ -554,6 +554,54 @@ TEST_F(Pedido, PrecoDigitadoAbaixoDoOriginalContaComoDesconto) {
                                      "Desconto não permitido. Máximo permitido: 12,5"}));
 }
 
+// A discount exactly at the limit, on the table price, is accepted in both
+// rounding modes even when the cut or rounded money values leave the net a
+// fraction of a cent below the exact floor; a real excess is refused.
+struct CasoLimite {
+    bool arredonda;
+    double preco;
+    int casasVlrUnit;
+    double qtde, descItem, descPedido;
+    bool aceito;
+};
+
+class LimiteExato : public Pedido, public ::testing::WithParamInterface<CasoLimite> {};
+
+TEST_P(LimiteExato, DescontoNoLimiteEAceitoEAlemDeleRecusado) {
+    const CasoLimite c = GetParam();
+    dm.FeDescMax = 10;
+    dm.FbUsaArredondamentoFinanceiroNaFatura = c.arredonda;
+    parametro(QStringLiteral("CASASDECVLRUNIT"), QString::number(c.casasVlrUnit));
+    sql(QStringLiteral("UPDATE CAD0030 SET PCOVENDA = ? WHERE CODIGO = 13"), {c.preco});
+    TDMFAT0001 m;
+    novoPedido(m);
+    item(m, "P13", c.qtde);
+    bool aceito = true;
+    try {
+        m.cdsTABD1.edit();
+        m.cdsTABD1.setValue("DESCONTO", c.descItem);
+        m.cdsTABD1.post();
+        if (c.descPedido != 0) m.cdsTABM1.setValue("DESCONTO", c.descPedido);
+    } catch (const AbortSilencioso&) {
+        aceito = false;
+    }
+    EXPECT_EQ(aceito, c.aceito) << textos().join(" | ").toStdString();
+    EXPECT_EQ(textos().isEmpty(), c.aceito);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LimiteExato,
+    ::testing::Values(
+        // 10,05 at 10 %: 9,045 rounds half to even to 9,04.
+        CasoLimite{true, 10.05, 2, 1, 10, 0, true},
+        // 3 × 33,335 at 10 %: the cut gross 100,00 less 10,00 against the floor 90,0045.
+        CasoLimite{false, 33.335, 3, 3, 10, 0, true}, CasoLimite{true, 33.335, 3, 3, 10, 0, true},
+        // The limit taken by the order discount: 100,00 (cut from 100,009) less 10 %.
+        CasoLimite{false, 100.009, 3, 1, 0, 10, true}, CasoLimite{false, 10.05, 2, 1, 0, 10, true},
+        // Both discounts together beyond the limit.
+        CasoLimite{false, 100, 2, 1, 10, 1, false}, CasoLimite{true, 10.05, 2, 1, 10, 1, false},
+        CasoLimite{false, 33.335, 3, 3, 10, 0.1, false}));
+
 TEST_F(Pedido, QuantidadeZeradaImpedeGravarOPedido) {
     TDMFAT0001 m;
     novoPedido(m);
@@ -643,10 +691,7 @@ TEST_F(Pedido, TrocaDeTabelaRecalculaOsItens) {
 }
 
 TEST_F(Pedido, RepreciarParaNoItemQueFalhaNoLimite) {
-    dm.FeDescMax = 10;
-    parametro("CASASDECVLRUNIT", "3");
-    // In T1, 3 × 33,335 at 10 %: the cut totals give 90,00, below the floor 90,0045.
-    sql("INSERT INTO CAD0088 (CODTABPRECO, CODPRODUTO, CODSEQ, PRECO) VALUES ('T1', 13, 1, 33.335)");
+    dm.FeDescMax = 20;
     TDMFAT0001 m;
     novoPedido(m, 3, 1, "T2");
     item(m, "P10", 1);  // 120 in T2, 100 in T1
@@ -654,9 +699,13 @@ TEST_F(Pedido, RepreciarParaNoItemQueFalhaNoLimite) {
     m.cdsTABD1.edit();
     m.cdsTABD1.setValue("DESCONTO", 10);
     m.cdsTABD1.post();
+    m.cdsTABM1.setValue("DESCONTO", 1);
     EXPECT_DOUBLE_EQ(v(m.cdsTABM1, "VLRBRUTO"), 120 + 89.10);
     EXPECT_TRUE(textos().isEmpty());
 
+    // The company lowers its limit to 10: the item's 10 % with the order's 1 %
+    // now go beyond it, and the repricing stops there.
+    dm.FeDescMax = 10;
     EXPECT_THROW(m.cdsTABM1.setValue("CODTABPRECO", "T1"), AbortSilencioso);
     EXPECT_EQ(textos(), QStringList{"Desconto não permitido. Ultrapassou o limite permitido no produto: P13"});
     EXPECT_EQ(t(m.cdsTABM1, "CODTABPRECO"), "T2");
