@@ -20,7 +20,9 @@ const QString NULO = QStringLiteral("NULL");
 bool branco(const QString& s) { return s.trimmed().isEmpty(); }
 QString limpo(const QString& s) { return StringXML(s, 0); }
 QString numero(const QString& s) { return FloatNullXML(s); }
+// A date; no date for an empty text, blanks or the files' "NULL".
 QVariant data(const QString& s) {
+    if (branco(s) || s.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return QVariant();
     const QDateTime d = DataXML(s);
     return d.isValid() ? QVariant(d) : QVariant();
 }
@@ -558,16 +560,18 @@ QString TDMSincronizar::CadastraAtualizaUnidade(const NoXML& no) {
     const QString chave = QStringLiteral("CAD0002|") + unidade + QChar(0x1f) + nome;
     // Upserting the same values a second time writes nothing new.
     if (feitos_.value(chave) >= 2)
-        return resultado(c.valor(QStringLiteral("SELECT CODIGO FROM CAD0002 WHERE CODIGO = ?"), {unidade}));
+        return resultado(c.valor(QStringLiteral("SELECT CODIGO FROM CAD0002 WHERE CODIGO = ?"), {limpo(unidade)}));
     ++feitos_[chave];
-    const QVariant achado = c.valor(QStringLiteral("SELECT CODIGO FROM CAD0002 WHERE CODIGO = ?"), {unidade});
+    // The code is stored cleaned: it is looked for in that form.
+    const QString codigo = limpo(unidade);
+    const QVariant achado = c.valor(QStringLiteral("SELECT CODIGO FROM CAD0002 WHERE CODIGO = ?"), {codigo});
     if (achado.isNull()) {
-        c.inserir(QStringLiteral("CAD0002"), {QStringLiteral("CODIGO"), QStringLiteral("NOME")}, {limpo(unidade), limpo(nome)},
+        c.inserir(QStringLiteral("CAD0002"), {QStringLiteral("CODIGO"), QStringLiteral("NOME")}, {codigo, limpo(nome)},
                   {tpString, tpString});
-        return resultado(limpo(unidade));
+        return resultado(codigo);
     }
     c.atualizar(QStringLiteral("CAD0002"), {QStringLiteral("NOME")}, {limpo(nome)}, S1, {QStringLiteral("CODIGO")},
-                {limpo(achado.toString())});
+                {achado});
     return resultado(achado);
 }
 
@@ -710,19 +714,23 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
     if (auto [barras, i0] = lista(u"barras", u"barra"); i0 >= 0) {
         for (size_t i = static_cast<size_t>(i0); i < barras->filhos.size(); ++i) {
             const NoXML& b = barras->filhos[i];
-            const QString codtam = b.valor(u"codtamanho");
-            const QString codcor = b.valor(u"codcor");
+            // A combination needs a size and a colour; the codes are stored
+            // cleaned and looked for in that form.
+            if (branco(b.valor(u"codtamanho")) || branco(b.valor(u"codcor"))) continue;
+            const QString codtam = limpo(b.valor(u"codtamanho"));
+            const QString codcor = limpo(b.valor(u"codcor"));
             const QString ativo = b.valor(u"ativo");
+            // No flag: suspended.
+            const QString sAtivo = branco(ativo) ? QStringLiteral("N") : limpo(ativo);
             const QVariant tripla = c.valor(
                 QStringLiteral("SELECT ATIVO FROM CAD0049 WHERE CODTAMANHO = ? AND CODPRODUTO = ? AND CODCOR = ?"),
                 {codtam, produto, codcor});
             if (tripla.isNull())
                 c.inserir(QStringLiteral("CAD0049"),
                           {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO"), QStringLiteral("ATIVO"), QStringLiteral("CODCOR")},
-                          {limpo(codtam), produto, ativo.isEmpty() ? QStringLiteral("N") : limpo(ativo), limpo(codcor)},
-                          {tpString, tpNumeric, tpString, tpString});
+                          {codtam, produto, sAtivo, codcor}, {tpString, tpNumeric, tpString, tpString});
             else
-                c.atualizar(QStringLiteral("CAD0049"), {QStringLiteral("ATIVO")}, {limpo(ativo)}, S1,
+                c.atualizar(QStringLiteral("CAD0049"), {QStringLiteral("ATIVO")}, {sAtivo}, S1,
                             {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR")},
                             {codtam, produto, codcor});
         }

@@ -312,3 +312,64 @@ TEST_F(Importacao, ArquivoEmIso88591Declarado) {
     ASSERT_TRUE(dm->XMLDOWNStatusPedido()) << dm->FsMsgErro.toStdString();
     EXPECT_EQ(um("SELECT NOME FROM CAD0124"), "Em separação");
 }
+
+// "NULL" is the files' word for no value: a date that holds it, or only
+// blanks, is stored as no date instead of failing the whole file.
+TEST_F(Importacao, DatasSemValorFicamNulas) {
+    for (const char* semData : {"", "   ", "NULL", "null"}) {
+        SCOPED_TRACE(semData);
+        dm->FsMsgErro.clear();
+        executarSQL("DELETE FROM CAD0125");
+        executarSQL("DELETE FROM CAD0011");
+        executarSQL("DELETE FROM FIN0001");
+        xml("CAD0125.XML", QStringLiteral("<pedido><codigo>55</codigo><data>%1</data><codstatus>3</codstatus></pedido>")
+                               .arg(QLatin1String(semData)));
+        xml("CAD0011.XML", QStringLiteral("<cliente><codigo>7</codigo><nome>A</nome><cnpjcpf>98765432100</cnpjcpf>"
+                                          "<dtnascfund>%1</dtnascfund><itens><receber><codigo>9</codigo><parcela>1</parcela>"
+                                          "<dtemissao>%1</dtemissao><dtvencimento>2024-02-10</dtvencimento></receber></itens>"
+                                          "</cliente>")
+                               .arg(QLatin1String(semData)));
+        EXPECT_TRUE(dm->XMLDOWNHistoricoPedido()) << dm->FsMsgErro.toStdString();
+        EXPECT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+        EXPECT_EQ(linhas("SELECT CODPEDIDO, DATA, STATUS FROM CAD0125"), QStringList{"55|~|3"});
+        EXPECT_EQ(linhas("SELECT CLIENTE, DTNASCFUND FROM CAD0011"), QStringList{"7|~"});
+        EXPECT_EQ(linhas("SELECT CODIGO, DTEMISSAO, DTVENCTO FROM FIN0001"), QStringList{"9|~|2024-02-10"});
+    }
+}
+
+// A combination the table cannot hold (no colour or no size) is passed over,
+// and a repeated combination without a flag is suspended as a new one would
+// be: neither makes the whole products file fail.
+TEST_F(Importacao, CombinacoesIncompletasNaoDerrubamOsProdutos) {
+    const char* grade =
+        "<cores><cor><codcor>01</codcor><cornome>Azul</cornome><ativo>S</ativo></cor></cores>"
+        "<tamanhos><tamanho><codtamanho>P</codtamanho><ativo>S</ativo></tamanho></tamanhos>"
+        "<barras><barra><codtamanho>P</codtamanho><codcor></codcor><ativo>N</ativo></barra>"
+        "<barra><codtamanho> </codtamanho><codcor>01</codcor><ativo>N</ativo></barra>"
+        "<barra><codtamanho>P</codtamanho><codcor>01</codcor><ativo>S</ativo></barra>"
+        "<barra><codtamanho>P</codtamanho><codcor>01</codcor><ativo></ativo></barra></barras>";
+    xml("CAD0030.XML", produto("100", grade) + produto("101", ""));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODIGO FROM CAD0030 ORDER BY CODIGO"), (QStringList{"100", "101"}));
+    EXPECT_EQ(linhas("SELECT CODTAMANHO, CODPRODUTO, CODCOR, ATIVO FROM CAD0049"), QStringList{"P|100|01|N"});
+}
+
+// Codes that the text clean-up changes are stored cleaned, and found again by
+// that stored form: the second product of the same unit or combination does
+// not collide with the row the first one wrote.
+TEST_F(Importacao, CodigosLimposSaoEncontradosPelaFormaGravada) {
+    const char* grade =
+        "<cores><cor><codcor>A,B</codcor><cornome>Mescla</cornome><ativo>S</ativo></cor></cores>"
+        "<tamanhos><tamanho><codtamanho>1,5</codtamanho><ativo>S</ativo></tamanho></tamanhos>"
+        "<barras><barra><codtamanho>1,5</codtamanho><codcor>A,B</codcor><ativo>N</ativo></barra>"
+        "<barra><codtamanho>1,5</codtamanho><codcor>A,B</codcor><ativo>S</ativo></barra></barras>";
+    auto comUnidade = [](QString p) {
+        return p.replace(QStringLiteral("<unidade>PC</unidade>"), QStringLiteral("<unidade>CX,12</unidade>"));
+    };
+    xml("CAD0030.XML", comUnidade(produto("100", grade)) + comUnidade(produto("101", "")) + comUnidade(produto("102", "")));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME FROM CAD0002"), QStringList{"CX.12|CX.12"});
+    EXPECT_EQ(linhas("SELECT CODIGO, CODUNIDADE FROM CAD0030 ORDER BY CODIGO"),
+              (QStringList{"100|CX.12", "101|CX.12", "102|CX.12"}));
+    EXPECT_EQ(linhas("SELECT CODTAMANHO, CODPRODUTO, CODCOR, ATIVO FROM CAD0049"), QStringList{"1.5|100|A.B|S"});
+}
