@@ -18,11 +18,15 @@ namespace {
 const QString NULO = QStringLiteral("NULL");
 
 bool branco(const QString& s) { return s.trimmed().isEmpty(); }
+// Blanks or the files' word for no value.
+bool semValor(const QString& s) {
+    return branco(s) || s.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+}
 QString limpo(const QString& s) { return StringXML(s, 0); }
 QString numero(const QString& s) { return FloatNullXML(s); }
 // A date; no date for an empty text, blanks or the files' "NULL".
 QVariant data(const QString& s) {
-    if (branco(s) || s.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return QVariant();
+    if (semValor(s)) return QVariant();
     const QDateTime d = DataXML(s);
     return d.isValid() ? QVariant(d) : QVariant();
 }
@@ -361,7 +365,8 @@ QString TDMSincronizar::CadastraAtualizaTODASCidades(const NoXML& no) {
 
 QString TDMSincronizar::CadastraAtualizaCidade(const NoXML& no, QString& UF) {
     const QString codcidade = no.valor(u"codcidade");
-    if (codcidade.isEmpty()) return QString();
+    // No city: nothing to write (a city row without a code would get one made up).
+    if (semValor(codcidade)) return QString();
     const QString uf = no.valor(u"uf");
     const QString chave = codcidade + QChar(0x1f) + uf + QChar(0x1f) + no.valor(u"ufnome") + QChar(0x1f) +
                           no.valor(u"nomecidade") + QChar(0x1f) + no.valor(u"cep");

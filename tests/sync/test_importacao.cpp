@@ -373,3 +373,19 @@ TEST_F(Importacao, CodigosLimposSaoEncontradosPelaFormaGravada) {
               (QStringList{"100|CX.12", "101|CX.12", "102|CX.12"}));
     EXPECT_EQ(linhas("SELECT CODTAMANHO, CODPRODUTO, CODCOR, ATIVO FROM CAD0049"), QStringList{"1.5|100|A.B|S"});
 }
+
+// An address without a city (no code, blanks or "NULL") is stored without
+// one; no city row is made up for it.
+TEST_F(Importacao, EnderecoSemCidade) {
+    for (const char* semCidade : {"", "  ", "NULL"}) {
+        SCOPED_TRACE(semCidade);
+        executarSQL("DELETE FROM CAD0013");
+        xml("CAD0011.XML", QStringLiteral("<cliente><codigo>7</codigo><nome>A</nome><cnpjcpf>98765432100</cnpjcpf><itens>"
+                                          "<enderecos><endereco>Rua A</endereco><codcidade>%1</codcidade><uf>SC</uf>"
+                                          "<nomecidade>Sem código</nomecidade></enderecos></itens></cliente>")
+                               .arg(QLatin1String(semCidade)));
+        ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+        EXPECT_EQ(linhas("SELECT ENDERECO, CODCIDADE FROM CAD0013"), QStringList{"Rua A|~"});
+        EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0006"), "0");
+    }
+}
