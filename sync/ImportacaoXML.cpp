@@ -558,7 +558,7 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
 
 QString TDMSincronizar::CadastraAtualizaUnidade(const NoXML& no) {
     const QString unidade = no.valor(u"unidade");
-    if (branco(unidade)) return NULO;
+    if (semValor(unidade)) return NULO;
     QString nome = no.valor(u"unidadenome");
     if (branco(nome)) nome = unidade;
     ComandosImportacao& c = *cmd_;
@@ -582,7 +582,8 @@ QString TDMSincronizar::CadastraAtualizaUnidade(const NoXML& no) {
 
 QString TDMSincronizar::CadastraAtualizaColecao(const NoXML& no) {
     const QString codigo = no.valor(u"codcolecao");
-    if (branco(codigo)) return NULO;
+    // No collection: a row without a code would get one made up.
+    if (semValor(codigo)) return NULO;
     ComandosImportacao& c = *cmd_;
     const QString nome = no.valor(u"colecaonome");
     const QString ativo = no.valor(u"colecaoativo");

@@ -389,3 +389,27 @@ TEST_F(Importacao, EnderecoSemCidade) {
         EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0006"), "0");
     }
 }
+
+// A product without a collection or unit ("NULL" in the file) is stored
+// without one; no collection row is made up and the file does not fail.
+TEST_F(Importacao, ProdutoSemColecaoOuUnidade) {
+    struct Caso {
+        const char* de;
+        const char* para;
+    };
+    for (const Caso& k : {Caso{"<codcolecao>10</codcolecao>", "<codcolecao>NULL</codcolecao>"},
+                          Caso{"<unidade>PC</unidade>", "<unidade>NULL</unidade>"}}) {
+        SCOPED_TRACE(k.para);
+        executarSQL("DELETE FROM CAD0029");
+        executarSQL("DELETE FROM CAD0002");
+        executarSQL("DELETE FROM CAD0030");
+        QString registros;
+        for (const char* codigo : {"100", "101", "102"})
+            registros += produto(codigo, "").replace(QLatin1String(k.de), QLatin1String(k.para));
+        xml("CAD0030.XML", registros);
+        ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+        EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0030"), "3");
+        EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0029 WHERE CODIGO <> 10"), "0");
+        EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0030 WHERE CODCOLECAO IS NULL OR CODUNIDADE IS NULL"), "3");
+    }
+}
