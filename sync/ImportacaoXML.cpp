@@ -42,16 +42,6 @@ qlonglong inteiro(const QString& s) {
 }
 QString texto(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
-// The file of that name in the folder, whatever the letter case of the name
-// (the server and the archives may write it either way); empty when absent.
-QString localizarArquivo(const QString& pasta, const QString& nome) {
-    const QString exato = QDir(pasta).filePath(nome);
-    if (QFileInfo(exato).isFile()) return exato;
-    const QStringList nomes = QDir(pasta).entryList(QDir::Files);
-    for (const QString& n : nomes)
-        if (n.compare(nome, Qt::CaseInsensitive) == 0) return QDir(pasta).filePath(n);
-    return QString();
-}
 
 const TiposCampos S1{tpString};
 

@@ -187,7 +187,10 @@ void gravarArquivo(const QString& caminho, const QByteArray& conteudo) {
         throw Erro(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") + f.errorString());
 }
 
-QString localizar(const QString& pasta, const QString& nome) {
+
+} // namespace
+
+QString localizarArquivo(const QString& pasta, const QString& nome) {
     const QString exato = QDir(pasta).filePath(nome);
     if (QFileInfo(exato).isFile()) return exato;
     const QStringList nomes = QDir(pasta).entryList(QDir::Files);
@@ -195,8 +198,6 @@ QString localizar(const QString& pasta, const QString& nome) {
         if (n.compare(nome, Qt::CaseInsensitive) == 0) return QDir(pasta).filePath(n);
     return QString();
 }
-
-} // namespace
 
 bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& sPastaDestino) {
     if (!QFileInfo(sArquivoZip).isFile()) return false;
@@ -285,7 +286,7 @@ bool TDMSincronizar::DownloadArquivosWS() {
                     FsMsgErro += QLatin1Char(' ') + nome + QStringLiteral(": ") + mensagemDe(e);
                     continue;
                 }
-                caminho = localizar(FsDiretorioDown, QFileInfo(xml).fileName());
+                caminho = localizarArquivo(FsDiretorioDown, QFileInfo(xml).fileName());
             }
             if (caminho.isEmpty() || !QFileInfo(caminho).isFile()) continue;
             const QString resposta = DMVendasDispositivo->AtualizaArquivosDispositivo(

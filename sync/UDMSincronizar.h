@@ -190,4 +190,8 @@ private:
     std::unique_ptr<ThDOWNImagem> TrDOWNImagem;
 };
 
+// The file of that name in the folder, whatever the letter case of the name
+// (the server and the archives may write it either way); empty when absent.
+QString localizarArquivo(const QString& pasta, const QString& nome);
+
 } // namespace kivaro
