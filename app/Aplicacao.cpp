@@ -18,6 +18,7 @@
 #include "server/TarvoHTTP.h"
 #include "server/VendasDispositivoDM.h"
 
+#include <QLocale>
 #include <QMdiArea>
 #include <QScreen>
 #include <QMdiSubWindow>
@@ -84,6 +85,9 @@ int ExecutarPrograma(AplicacaoKivaro& app) {
     app.setApplicationName(NomeSistemaKivaro);
     app.setApplicationDisplayName(NomeSistemaKivaro);
     app.setProperty("arquivoAjuda", ArquivoAjuda);
+    // Numbers and dates follow the user's locale; a system without one (the
+    // "C" locale) gets the program's own, Brazilian Portuguese.
+    if (QLocale::system().language() == QLocale::C) QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     definirTratadorExcecao(JvAppEventsException);
     ligarFormatosRecordSet();
 
