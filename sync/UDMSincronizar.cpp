@@ -187,7 +187,6 @@ void gravarArquivo(const QString& caminho, const QByteArray& conteudo) {
         throw Erro(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") + f.errorString());
 }
 
-
 } // namespace
 
 QString localizarArquivo(const QString& pasta, const QString& nome) {
