@@ -612,13 +612,8 @@ void RecordSet::close() {
     if (!active()) return;
     if (master_) return;  // a nested set closes with its master
     fire(beforeClose);
-    buffer_.clear();
-    editRow_ = nullptr;
-    detailSnapshot_.clear();
-    modified_ = false;
-    ++editSerial_;
+    dropEdit(RecordState::Inactive);
     detach();
-    state_ = RecordState::Inactive;
     bof_ = eof_ = true;
     if (autoFields_ && details_.empty()) {
         schema_ = std::make_shared<ds::Schema>();
@@ -1049,16 +1044,35 @@ void RecordSet::post() {
         r->status = igual ? RowStatus::Unmodified : RowStatus::Modified;
     }
     calculate(r->values);
+    dropEdit(RecordState::Browse);
+    if (master_ && master_->editing()) master_->modified_ = true;
+    notifyStore(r->id);
+    emitStateChanged();
+    fire(afterPost);
+}
+
+// Leaves the edit or insert state, dropping the edit buffer.
+void RecordSet::dropEdit(RecordState next) {
     buffer_.clear();
     editRow_ = nullptr;
     detailSnapshot_.clear();
     modified_ = false;
     ++editSerial_;
-    state_ = RecordState::Browse;
-    if (master_ && master_->editing()) master_->modified_ = true;
-    notifyStore(r->id);
-    emitStateChanged();
-    fire(afterPost);
+    state_ = next;
+}
+
+// Puts back the detail rows saved when the edit of `r` began; cursors on them
+// leave any edit of their own (its row is gone).
+void RecordSet::restoreDetailSnapshot(ds::Row* r) {
+    for (size_t k = 0; k < detailSnapshot_.size() && k < r->details.size(); ++k) {
+        r->details[k]->rows = std::move(detailSnapshot_[k]->rows);
+        for (RecordSet* c : r->details[k]->cursors) {
+            c->buffer_.clear();
+            c->editRow_ = nullptr;
+            c->state_ = RecordState::Browse;
+        }
+        refreshCursors(*r->details[k], nullptr, 0);
+    }
 }
 
 void RecordSet::cancel() {
@@ -1078,22 +1092,9 @@ void RecordSet::cancel() {
         if (it != linhas.end()) linhas.erase(it);
         voltar = beforeInsert_;
     } else {
-        for (size_t k = 0; k < detailSnapshot_.size() && k < r->details.size(); ++k) {
-            r->details[k]->rows = std::move(detailSnapshot_[k]->rows);
-            for (RecordSet* c : r->details[k]->cursors) {
-                c->buffer_.clear();
-                c->editRow_ = nullptr;
-                c->state_ = RecordState::Browse;
-            }
-            refreshCursors(*r->details[k], nullptr, 0);
-        }
+        restoreDetailSnapshot(r);
     }
-    buffer_.clear();
-    editRow_ = nullptr;
-    detailSnapshot_.clear();
-    modified_ = false;
-    ++editSerial_;
-    state_ = RecordState::Browse;
+    dropEdit(RecordState::Browse);
     const int antes = pendingPos_;
     rebuildView(voltar, eraInsercao ? antes : pos_);
     bof_ = eof_ = view_.empty();
@@ -1116,17 +1117,8 @@ void RecordSet::deleteRecord() {
     checkParentState();
     fire(beforeScroll);
     if (state_ == RecordState::Edit) {
-        Row* er = editRow_;
-        for (size_t k = 0; k < detailSnapshot_.size() && k < er->details.size(); ++k) {
-            er->details[k]->rows = std::move(detailSnapshot_[k]->rows);
-            refreshCursors(*er->details[k], nullptr, 0);
-        }
-        buffer_.clear();
-        editRow_ = nullptr;
-        detailSnapshot_.clear();
-        modified_ = false;
-        ++editSerial_;
-        state_ = RecordState::Browse;
+        restoreDetailSnapshot(editRow_);
+        dropEdit(RecordState::Browse);
         emitStateChanged();
     }
     Row* r = currentRow();

@@ -273,6 +273,8 @@ private:
     // Rebuilds every cursor of a store first, then notifies them, so that no
     // cursor is read with a view of removed rows.
     static void refreshCursors(ds::Store& store, RecordSet* self, Bookmark keepForSelf);
+    void dropEdit(RecordState next);
+    void restoreDetailSnapshot(ds::Row* r);
     void syncDetails();
     void ensureDetailsLoaded(ds::Row& row);
     void loadInto(ds::Store& store, const ProviderRows& rows);
