@@ -112,10 +112,20 @@ void ComandosImportacao::inserir(const QString& sTabela, const QStringList& camp
     try {
         if (campos.size() != valores.size() || campos.size() != static_cast<qsizetype>(tipos.size()))
             throw ErroBanco(QStringLiteral("Listas de campos, valores e tipos de tamanhos diferentes"));
-        QString sql = QStringLiteral(" INSERT INTO ") + sTabela + QStringLiteral(" ( ") + campos.join(QStringLiteral(" , ")) +
-                      QStringLiteral(" ) VALUES ( ");
-        for (qsizetype i = 0; i < campos.size(); ++i) sql += i == 0 ? QStringLiteral("?") : QStringLiteral(" , ?");
-        sql += QStringLiteral(" ) ");
+        // The text is written into one buffer kept from call to call: it is
+        // only the key of the statement prepared the first time.
+        QString& sql = sql_;
+        sql.resize(0);
+        sql += u" INSERT INTO ";
+        sql += sTabela;
+        sql += u" ( ";
+        for (qsizetype i = 0; i < campos.size(); ++i) {
+            if (i > 0) sql += u" , ";
+            sql += campos[i];
+        }
+        sql += u" ) VALUES ( ";
+        for (qsizetype i = 0; i < campos.size(); ++i) sql += i == 0 ? u"?" : u" , ?";
+        sql += u" ) ";
         QSqlQuery& q = preparar(sql);
         for (qsizetype i = 0; i < campos.size(); ++i)
             q.bindValue(static_cast<int>(i), converter(valores[i], tipos[static_cast<size_t>(i)], false));
@@ -133,11 +143,21 @@ void ComandosImportacao::atualizar(const QString& sTabela, const QStringList& ca
         if (campos.size() != valores.size() || campos.size() != static_cast<qsizetype>(tipos.size()) ||
             chaves.size() != valoresChave.size())
             throw ErroBanco(QStringLiteral("Listas de campos e valores de tamanhos diferentes"));
-        QString sql = QStringLiteral(" UPDATE ") + sTabela + QStringLiteral(" SET ");
-        for (qsizetype i = 0; i < campos.size(); ++i)
-            sql += (i == 0 ? QString() : QStringLiteral(" , ")) + campos[i] + QStringLiteral(" = ?");
-        for (qsizetype j = 0; j < chaves.size(); ++j)
-            sql += (j == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + chaves[j] + QStringLiteral(" = ?");
+        QString& sql = sql_;
+        sql.resize(0);
+        sql += u" UPDATE ";
+        sql += sTabela;
+        sql += u" SET ";
+        for (qsizetype i = 0; i < campos.size(); ++i) {
+            if (i > 0) sql += u" , ";
+            sql += campos[i];
+            sql += u" = ?";
+        }
+        for (qsizetype j = 0; j < chaves.size(); ++j) {
+            sql += j == 0 ? u" WHERE " : u" AND ";
+            sql += chaves[j];
+            sql += u" = ?";
+        }
         QSqlQuery& q = preparar(sql);
         int p = 0;
         for (qsizetype i = 0; i < campos.size(); ++i)
@@ -152,7 +172,13 @@ void ComandosImportacao::atualizar(const QString& sTabela, const QStringList& ca
 
 void ComandosImportacao::excluir(const QString& sTabela, const QString& sCondicao, const QVariantList& valores) {
     try {
-        executar(QStringLiteral(" DELETE FROM ") + sTabela + QStringLiteral(" WHERE       ") + sCondicao, valores);
+        QString& sql = sql_;
+        sql.resize(0);
+        sql += u" DELETE FROM ";
+        sql += sTabela;
+        sql += u" WHERE       ";
+        sql += sCondicao;
+        executar(sql, valores);
     } catch (const std::exception&) {
         MensagemErro(QStringLiteral("Erro ao deletar"));
         throw;

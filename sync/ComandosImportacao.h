@@ -57,6 +57,8 @@ private:
     QSqlQuery& preparar(const QString& sSql);
 
     QHash<QString, QSqlQuery*> cache_;
+    // The text of the statement being run (inserir, atualizar, excluir).
+    QString sql_;
     QHash<QString, int> geradores_;
 };
 

@@ -22,8 +22,28 @@ bool branco(const QString& s) { return s.trimmed().isEmpty(); }
 bool semValor(const QString& s) {
     return branco(s) || s.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
 }
-QString limpo(const QString& s) { return StringXML(s, 0); }
-QString numero(const QString& s) { return FloatNullXML(s); }
+// A character StringXML replaces.
+bool trocado(char16_t c) {
+    switch (c) {
+    case u'&': case u'<': case u'>': case u'"': case u'\'': case u'`': case u',': case u'{': case u'}': case u'[':
+    case u']': case u'\u00B4': case u'\u00BA': case u'\u00A8': case u'\u00AA': case u'\u00E6': case u'\u00C6':
+    case u'\u00F8': case u'\u00A3': case u'\u00D8': case u'\u0192': case u'\u00BF': case u'\u00AE': case u'\u00BD':
+    case u'\u00BC': case u'\u00DF': case u'\u00B5': case u'\u00FE': case u'\u00FD': case u'\u00DD': return true;
+    default: return false;
+    }
+}
+// StringXML(s, 0). Most texts hold none of the characters it replaces; those
+// are given back as they are, without its thirty passes over the text.
+QString limpo(const QString& s) {
+    for (QChar c : s)
+        if (trocado(c.unicode())) return StringXML(s, 0);
+    return branco(s) ? NULO : s;
+}
+// FloatNullXML(s); a text without a comma is given back as it is.
+QString numero(const QString& s) {
+    if (!s.isEmpty() && !s.contains(QLatin1Char(','))) return s;
+    return FloatNullXML(s);
+}
 // A date; no date for an empty text, blanks or the files' "NULL".
 QVariant data(const QString& s) {
     if (semValor(s)) return QVariant();
