@@ -787,24 +787,38 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     const QString cor = item.valor(u"codcor");
     const QString tamanho = item.valor(u"codtamanho");
     // The catalogue does not change during this file: its look-ups are kept.
-    auto existe = [&](const QString& chave, const QString& sql, const QVariantList& valores) {
-        auto it = existe_.find(chave);
-        if (it == existe_.end()) it = existe_.insert(chave, !c.valor(sql, valores).isNull());
+    // The key is written into a kept buffer; it is copied only when new.
+    QString& chaveE = chaveExiste_;
+    auto existe = [&](const QString& sql, const QVariantList& valores) {
+        auto it = existe_.constFind(chaveE);
+        if (it == existe_.cend()) it = existe_.insert(chaveE, !c.valor(sql, valores).isNull());
         return *it;
     };
     const QChar sep(0x1f);
-    if (!existe(QStringLiteral("P") + produto, QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?"), {produto}))
-        return;
+    chaveE.resize(0);
+    chaveE += u'P';
+    chaveE += produto;
+    if (!existe(QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?"), {produto})) return;
     bool valido = true;
-    if (!cor.isEmpty() && !existe(QStringLiteral("C") + produto + sep + cor,
-                                  QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?"),
-                                  {produto, cor}))
-        valido = false;
-    else if (!tamanho.isEmpty() &&
-             !existe(QStringLiteral("T") + produto + sep + tamanho,
-                     QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?"),
-                     {produto, tamanho}))
-        valido = false;
+    if (!cor.isEmpty()) {
+        chaveE.resize(0);
+        chaveE += u'C';
+        chaveE += produto;
+        chaveE += sep;
+        chaveE += cor;
+        if (!existe(QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?"), {produto, cor}))
+            valido = false;
+    }
+    if (valido && !tamanho.isEmpty()) {
+        chaveE.resize(0);
+        chaveE += u'T';
+        chaveE += produto;
+        chaveE += sep;
+        chaveE += tamanho;
+        if (!existe(QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?"),
+                    {produto, tamanho}))
+            valido = false;
+    }
     const QVariant vProduto = ComandosImportacao::converter(produto, tpNumeric, false);
     const QVariant vSeq = ComandosImportacao::converter(item.valor(u"codseq"), tpNumeric, false);
     // The table's prices were all deleted before its items: only a row this

@@ -67,7 +67,7 @@ void LeitorXML::lerDentro(NoXML& no) {
         switch (xml_.readNext()) {
         case QXmlStreamReader::StartElement: {
             NoXML f;
-            f.nome = xml_.name().toString();
+            f.nome = nome(xml_.name());
             lerDentro(f);
             no.filhos.push_back(std::move(f));
             break;
@@ -81,9 +81,17 @@ void LeitorXML::lerDentro(NoXML& no) {
     conferir();
 }
 
+QString LeitorXML::nome(QStringView sNome) {
+    // The same few names come back in every record: one copy of each is kept
+    // and shared instead of a new text per element.
+    QString& s = nomes_[qHash(sNome) % nomes_.size()];
+    if (s != sNome) s = sNome.toString();
+    return s;
+}
+
 NoXML LeitorXML::lerElemento() {
     NoXML no;
-    no.nome = xml_.name().toString();
+    no.nome = nome(xml_.name());
     lerDentro(no);
     conferir();
     return no;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <QXmlStreamReader>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -55,9 +56,11 @@ public:
 private:
     void conferir();
     void lerDentro(NoXML& no);
+    QString nome(QStringView sNome);
 
     std::unique_ptr<QFile> arquivo_;
     QXmlStreamReader xml_;
+    std::array<QString, 64> nomes_;
 };
 
 // Walks the whole file once. Empty text when it is well-formed XML with one

@@ -183,6 +183,7 @@ private:
     // with the same values would change nothing.
     QHash<QString, int> feitos_;
     QHash<QString, bool> existe_;
+    QString chaveExiste_;
     QHash<QString, QPair<QString, QString>> cidades_;
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;
