@@ -1,7 +1,8 @@
 #include "app/UConfig.h"
 
 #include "common/UFuncoes.h"
-#include "db/UBD.h"
+#include "db/ProvedorSQL.h"
+#include "platform/dataset/RecordSet.h"
 #include "platform/ValoresImplantacao.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlRecord>
 #include <QVBoxLayout>
 
 namespace kivaro {
@@ -125,13 +125,16 @@ bool TfrmConfig::eventFilter(QObject* alvo, QEvent* evento) {
 }
 
 void TfrmConfig::CarregaConfiguracao() {
-    QSqlQuery q = executarSQL(QStringLiteral("SELECT * FROM CONFIG LIMIT 1"));
+    RecordSet cds;
+    cds.setProvider(ProvedorSQL::padrao());
+    cds.setCommandText(QStringLiteral("SELECT * FROM CONFIG LIMIT 1"));
+    cds.open();
     auto* form = static_cast<QFormLayout*>(pnlConfig->layout());
-    if (!q.next()) {
+    if (cds.isEmpty()) {
         form->setRowVisible(cmbAmbiente, false);
         return;
     }
-    auto texto = [&](const char* coluna) { return q.value(QString::fromLatin1(coluna)).toString(); };
+    auto texto = [&cds](const char* coluna) { return cds.value(QString::fromLatin1(coluna)).toString(); };
     lblCodDispositivo->setText(texto("CODDISPOSITIVO"));
     lblCodRepres->setText(texto("REPRES"));
     lblUsuario->setText(texto("USERFTP"));
