@@ -2,6 +2,7 @@
 
 #include "db/UBD.h"
 #include "db/UDMPrincipal.h"
+#include "platform/dataset/Field.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QRegularExpression>
@@ -56,15 +57,7 @@ QString sql(const QStringList& linhas) { return linhas.join(QLatin1Char('\n')); 
 
 QDateTime comoDataHora(const QVariant& v) {
     if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        for (const char* f : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "yyyy-MM-dd HH:mm:ss",
-                              "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd"}) {
-            QDateTime d = QDateTime::fromString(s, QString::fromLatin1(f));
-            if (d.isValid()) return d;
-        }
-        return QDateTime::fromString(s, Qt::ISODate);
-    }
+    if (v.typeId() == QMetaType::QString) return valores::lerDataHora(v.toString());
     return v.toDateTime();
 }
 

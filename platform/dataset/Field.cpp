@@ -230,6 +230,8 @@ const MotorMascara& motorMascara() { return motor(); }
 
 namespace valores {
 
+QDateTime lerDataHora(const QString& texto) { return dataHoraDeTexto(texto); }
+
 QVariant converter(const FieldDef& def, const QVariant& v) {
     if (nulo(v)) return QVariant();
     switch (def.type) {

@@ -126,6 +126,9 @@ QVariant deTexto(const FieldDef& def, const QString& texto);
 QString paraTexto(const FieldDef& def, const QVariant& v);
 // Display text of a value with the field's display format.
 QString exibir(const FieldDef& def, const QVariant& v);
+// A date or date-time text in the stored forms ("yyyy-MM-dd[ HH:mm[:ss[.zzz]]]")
+// or the pt-BR ones ("dd/MM/yyyy[ HH:mm[:ss]]"); an invalid value when none fits.
+QDateTime lerDataHora(const QString& texto);
 // The database form of a value: dates "yyyy-MM-dd", date-times
 // "yyyy-MM-dd HH:mm:ss", other values as they are.
 QVariant paraBanco(const FieldDef& def, const QVariant& v);
