@@ -93,7 +93,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     auto abre = [this](QToolButton* b, const char* classe, QPointer<QWidget>& ref) {
         b->setEnabled(ClasseRegistrada(QString::fromLatin1(classe)));
         connect(b, &QToolButton::clicked, this, [this, classe, &ref] {
-            protegido([&] { abrirTela(QString::fromLatin1(classe), ref); });
+            protegido([&] { CriarForm(QString::fromLatin1(classe), ref, true); });
         });
     };
     abre(btnCliente, "TfrmCAD0014", frmCAD0014);
@@ -276,10 +276,6 @@ void TfrmPrincipal::WMHotkey(int id) {
     if (id < 1 || id > 5) return;
     QToolButton* b = botoes[id - 1];
     if (b->isEnabled()) b->click();
-}
-
-void TfrmPrincipal::abrirTela(const QString& classe, QPointer<QWidget>& referencia) {
-    CriarForm(classe, referencia, true);
 }
 
 void TfrmPrincipal::CriarForm(const QString& ClasseForm, QPointer<QWidget>& Objeto, bool bBringToFront) {

@@ -69,7 +69,6 @@ protected:
 
 private:
     QToolButton* novoBotao(const QString& nome, const QString& titulo, const QString& dica, int icone);
-    void abrirTela(const QString& classe, QPointer<QWidget>& referencia);
     void btnConfigClick();
     void FormShow();
 
