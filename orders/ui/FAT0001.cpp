@@ -1,7 +1,6 @@
 #include "orders/ui/FAT0001.h"
 
 #include "common/ConfiguracaoPesquisa.h"
-#include "common/ErroConversao.h"
 #include "common/UFuncoesNumeros.h"
 #include "common/UFuncoesRecordSet.h"
 #include "common/ui/UFuncPesquisa.h"
@@ -391,7 +390,11 @@ void TfrmFAT0001::spPesquisaRapidaClick() {
     const QString texto = mePesquisa->text().trimmed();
     bool ok = false;
     const qlonglong codigo = texto.toLongLong(&ok);
-    if (!ok) throw ErroConversao(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto));
+    if (!ok) {
+        // The conversion error, and nothing changes.
+        MensagemErro(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto));
+        return;
+    }
     AbrirPedido(codigo);
 }
 
@@ -526,6 +529,9 @@ void TfrmFAT0001::AddVariosProd() {
             itens.setValue(QStringLiteral("PRODUTO"), l.produto);
             if (cor) itens.setValue(QStringLiteral("CODCOR"), l.cor);
             if (tam) itens.setValue(QStringLiteral("CODTAMANHO"), l.tamanho);
+            // A new item has no quantity and the order refuses to be saved
+            // with one: each chosen row starts with 1.
+            itens.setValue(QStringLiteral("QTDE"), 1.0);
             itens.post();
             cab.post();
             EditarCds(cab);

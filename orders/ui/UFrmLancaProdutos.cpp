@@ -11,6 +11,7 @@
 #include "platform/widgets/Protegido.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,8 +49,10 @@ public:
     }
     // Stores what the editor holds and closes it.
     void concluir(QWidget* editor) {
+        QPointer<QWidget> vivo(editor);
         emit commitData(editor);
-        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        // A stored row may have made the view drop its editors already.
+        if (vivo && vivo->isVisible()) emit closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 
 protected:
@@ -61,10 +64,12 @@ protected:
             case Qt::Key_Return:
             case Qt::Key_Enter:
             case Qt::Key_Tab:
-            case Qt::Key_Backtab:
+            case Qt::Key_Backtab: {
+                const QModelIndex de = tela_->grdMatriz->view()->currentIndex();
                 concluir(editor);
-                tela_->Avancar(k->key() != Qt::Key_Backtab);
+                tela_->AvancarDe(de.row(), de.column(), k->key() != Qt::Key_Backtab);
                 return true;
+            }
             case Qt::Key_F8:
                 concluir(editor);
                 tela_->Adicionar();
@@ -251,23 +256,31 @@ void TfrmLancaProdutos::atualizarRodape() {
 }
 
 void TfrmLancaProdutos::Avancar(bool bFrente) {
+    const QModelIndex atual = grdMatriz->view()->currentIndex();
+    if (atual.isValid()) AvancarDe(atual.row(), atual.column(), bFrente);
+    else AvancarDe(0, -1, bFrente);
+}
+
+void TfrmLancaProdutos::AvancarDe(int iLinha, int iColuna, bool bFrente) {
     QTableView* v = grdMatriz->view();
     RecordSetModel* m = grdMatriz->model();
     const int linhas = m->rowCount();
     const int colunas = m->columnCount();
     if (linhas == 0 || colunas == 0) return;
-    QModelIndex atual = v->currentIndex();
-    int pos = atual.isValid() ? atual.row() * colunas + atual.column() : -1;
+    int pos = iLinha * colunas + iColuna;
     const int total = linhas * colunas;
+    int destino = iColuna >= 0 ? pos : -1;
     for (int n = 0; n < total; ++n) {
         pos = bFrente ? pos + 1 : pos - 1;
         // Past the last cell: stay on the last one that takes a quantity.
-        if (pos >= total || pos < 0) return;
+        if (pos >= total || pos < 0) break;
         if (editavel(pos / colunas, pos % colunas)) {
-            v->setCurrentIndex(m->index(pos / colunas, pos % colunas));
-            return;
+            destino = pos;
+            break;
         }
     }
+    if (destino >= 0) v->setCurrentIndex(m->index(destino / colunas, destino % colunas));
+    v->setFocus();
 }
 
 void TfrmLancaProdutos::mover(int dLinha, int dColuna) {

@@ -34,6 +34,7 @@ public:
     bool Adicionar();
     // Moves to the next (or previous) cell that takes a quantity, wrapping rows.
     void Avancar(bool bFrente = true);
+    void AvancarDe(int iLinha, int iColuna, bool bFrente);
 
     QLineEdit* edtProduto = nullptr;
     QLineEdit* edtNomeProduto = nullptr;
