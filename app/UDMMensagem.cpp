@@ -110,6 +110,12 @@ bool CadastraAtualizaMensagem(const QString& sNomeArquivo) {
     }
 }
 
+QString DataMensagemExibida(const QString& sData) {
+    const QString t = sData.trimmed();
+    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : t;
+}
+
 ThRecebeMensagens::ThRecebeMensagens() {
     if (!DMPrincipal) return;
     bConectado_ = DMPrincipal->FbConectadoInternet;
@@ -146,6 +152,8 @@ TDMMensagem::TDMMensagem() : cdsTABM1_(std::make_unique<RecordSet>(QStringLitera
     rs.addField(data);
     rs.addField(msg);
     rs.addField(FieldDef::text(QStringLiteral("LIDA"), 1));
+    // Dates are stored year first; they are shown dd/mm/yyyy.
+    rs.onGetText(QStringLiteral("DATA"), [](Field f, bool) { return DataMensagemExibida(f.value().toString()); });
     rs.setProvider(ProvedorSQL::padrao());
     rs.setCommandText(QStringLiteral("SELECT CODIGO, DATA, MSG, LIDA FROM MSG ORDER BY CODIGO"));
     rs.open();

@@ -12,7 +12,8 @@ ValoresImplantacao& instancia() {
         QStringLiteral(KIVARO_DEPLOY_FTP_HOST),      QStringLiteral(KIVARO_DEPLOY_FTP_USUARIO),
         QStringLiteral(KIVARO_DEPLOY_FTP_SENHA),     QStringLiteral(KIVARO_DEPLOY_URL_INSTALADOR),
         QStringLiteral(KIVARO_DEPLOY_URL_AJUDA),     QStringLiteral(KIVARO_DEPLOY_SENHA_CONFIG),
-        QStringLiteral(KIVARO_DEPLOY_SENHA_AMBIENTE),
+        QStringLiteral(KIVARO_DEPLOY_SENHA_AMBIENTE), QStringLiteral(KIVARO_DEPLOY_FTP_PASTA),
+        QStringLiteral(KIVARO_DEPLOY_NOME_INSTALADOR),
     };
     return v;
 }

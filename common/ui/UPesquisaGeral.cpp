@@ -1,5 +1,7 @@
 #include "common/ui/UPesquisaGeral.h"
 
+#include "platform/dataset/TextoExibido.h"
+
 #include "common/UFuncoesNumeros.h"
 #include "common/UFuncoesTexto.h"
 #include "common/ui/ImagensBotoes.h"
@@ -348,7 +350,11 @@ bool TfrmPesquisaGeral::campoTexto(const QString& campo) const {
 void TfrmPesquisaGeral::Localizar(const QString& texto) {
     if (texto.trimmed().isEmpty() || !carregado_ || !cdsPesquisa.active() || FsPesquisa.isEmpty()) return;
     try {
-        if (cdsPesquisa.locate(FsPesquisa, {texto}, LocateCaseInsensitive | LocatePartialKey))
+        // Names from the company are stored with XML escapes: a typed "&" also
+        // looks for the stored "&amp;".
+        const QString escapado = TextoArmazenadoEscapado(texto);
+        if (cdsPesquisa.locate(FsPesquisa, {texto}, LocateCaseInsensitive | LocatePartialKey) ||
+            (escapado != texto && cdsPesquisa.locate(FsPesquisa, {escapado}, LocateCaseInsensitive | LocatePartialKey)))
             grid->view()->scrollTo(grid->model()->index(cdsPesquisa.recNo() - 1, std::max(0, FiColPesquisa)));
     } catch (const AbortSilencioso&) {
     } catch (const std::exception&) {
@@ -382,7 +388,9 @@ void TfrmPesquisaGeral::Filtrar() {
     if (!textual(cdsPesquisa.fieldDef(f).type)) return;
     // Matched in memory: the typed text never reaches a statement.
     const QString procurado = texto.toUpper();
-    cdsPesquisa.setFilter([f, procurado](RecordSet& r) { return r.valueOf(f).toString().toUpper().contains(procurado); });
+    // Compared with the text as shown (stored escapes decoded).
+    cdsPesquisa.setFilter(
+        [f, procurado](RecordSet& r) { return TextoExibido(r.valueOf(f).toString()).toUpper().contains(procurado); });
 }
 
 void TfrmPesquisaGeral::mostrarCaixa(bool limpar) {
