@@ -366,7 +366,7 @@ TEST_F(Pesquisa, NomesComEscapesAparecemDecodificados) {
     auto j = janela(ConfigPesquisaCliente(QStringLiteral("frmX"), QStringLiteral("CLI"), QString(), QStringLiteral("CODIGO"), QString()));
     const int nome = j->colunaDe(QStringLiteral("NOME"));
     j->ClicarTitulo(nome, false);
-    QTest::keyClicks(j->edtPesquisa, QStringLiteral("boutique guimarães & f"));
+    j->edtPesquisa->setText(QStringLiteral("boutique guimarães & f"));
     EXPECT_EQ(atual(*j, "NOME"), QStringLiteral("Boutique Guimarães &amp; Filhos Ltda")) << "stored value unchanged";
     const QModelIndex i = j->grid->model()->index(j->cdsPesquisa.recNo() - 1, nome);
     EXPECT_EQ(j->grid->model()->data(i, Qt::DisplayRole).toString(), QStringLiteral("Boutique Guimarães & Filhos Ltda"));

@@ -266,7 +266,7 @@ TEST(Migracoes, SoAsQueFaltamEmOrdem) {
 }
 
 // The copy of the FAT0002 rebuild fails (no DESCRICAO column): FAT0002 keeps its
-// definition and rows, 9 is not recorded, and the run goes on with 10 to 12.
+// definition and rows, 9 is not recorded, and the run goes on with 10 to 13.
 TEST(Migracoes, CopiaDaReconstrucaoFalhaEDesfaz) {
     BancoDeTeste b(false);
     registrar({1, 2, 3, 4, 5, 6, 7, 8});
@@ -277,7 +277,7 @@ TEST(Migracoes, CopiaDaReconstrucaoFalhaEDesfaz) {
     EXPECT_EQ(definicao(QStringLiteral("FAT0002")), antes);
     EXPECT_FALSE(existeTabela(QStringLiteral("FAT0002_OLD")));
     EXPECT_EQ(valorUnico(QStringLiteral("SELECT COUNT(*) FROM FAT0002")).toInt(), 1);
-    EXPECT_EQ(migracoesRegistradas(), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "10", "11", "12"}));
+    EXPECT_EQ(migracoesRegistradas(), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "10", "11", "12", "13"}));
     EXPECT_TRUE(b.dialogos().textos().isEmpty());
 }
 
