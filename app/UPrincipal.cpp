@@ -75,7 +75,11 @@ QPixmap figuraFundo() {
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(QPolygonF({QPointF(120, 200), QPointF(140, 222), QPointF(178, 170)}));
     p.setPen(QColor(0x2C, 0x3E, 0x55));
-    p.setFont(QFont(QStringLiteral("Segoe UI"), 30, QFont::DemiBold));
+    // Whole whatever font the system gives for Segoe UI.
+    QFont titulo(QStringLiteral("Segoe UI"), 30, QFont::DemiBold);
+    while (titulo.pointSize() > 12 && QFontMetrics(titulo).horizontalAdvance(NomeSistemaKivaro) > 310)
+        titulo.setPointSize(titulo.pointSize() - 1);
+    p.setFont(titulo);
     p.drawText(QRectF(190, 80, 320, 60), Qt::AlignLeft | Qt::AlignVCenter, NomeSistemaKivaro);
     p.setPen(QColor(0x6A, 0x7C, 0x90));
     p.setFont(QFont(QStringLiteral("Segoe UI"), 13));

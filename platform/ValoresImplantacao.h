@@ -12,7 +12,7 @@ struct ValoresImplantacao {
     QString usuarioWS;
     QString senhaWS;
     QString tokenWS;
-    QString ftpHost;
+    QString ftpHost;         // "host" or "host:port"
     QString ftpUsuario;
     QString ftpSenha;
     QString urlInstalador;

@@ -1,5 +1,7 @@
 #include "common/ui/UPadrao002.h"
 
+#include "platform/dataset/TextoExibido.h"
+
 #include "common/ui/UFuncTela.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/widgets/DataGrid.h"
@@ -66,7 +68,11 @@ void TfrmPADRAO002::Localizar(const QString& texto) {
     RecordSet* rs = smdbGrid_ds1 ? smdbGrid_ds1->model()->recordSet() : nullptr;
     if (texto.trimmed().isEmpty() || !rs || !rs->active() || FsCampoPesquisa.isEmpty()) return;
     try {
-        rs->locate(FsCampoPesquisa, {texto}, LocateCaseInsensitive | LocatePartialKey);
+        // Names from the company are stored with XML escapes: a typed "&" also
+        // looks for the stored "&amp;".
+        const QString escapado = TextoArmazenadoEscapado(texto);
+        if (!rs->locate(FsCampoPesquisa, {texto}, LocateCaseInsensitive | LocatePartialKey) && escapado != texto)
+            rs->locate(FsCampoPesquisa, {escapado}, LocateCaseInsensitive | LocatePartialKey);
     } catch (const AbortSilencioso&) {
     } catch (const std::exception&) {
         MensagemAtencao(QStringLiteral("Valor de pesquisa inválido."));
@@ -85,7 +91,8 @@ void TfrmPADRAO002::Filtrar() {
     if (t != FieldType::Text && t != FieldType::FixedText && t != FieldType::Memo) return;
     // The text is matched in memory: nothing typed reaches a statement.
     const QString procurado = texto.toUpper();
-    rs->setFilter([f, procurado](RecordSet& r) { return r.valueOf(f).toString().toUpper().contains(procurado); });
+    // Compared with the text as shown (stored escapes decoded).
+    rs->setFilter([f, procurado](RecordSet& r) { return TextoExibido(r.valueOf(f).toString()).toUpper().contains(procurado); });
 }
 
 void TfrmPADRAO002::ClicarTitulo(int coluna) {
