@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -190,7 +191,19 @@ int main(int argc, char** argv) {
         tela->DM()->PesquisaRapida(1);
         QApplication::processEvents();
         carregar.push_back(relogio.nsecsElapsed());
-        if (n == 0 && argc > 2) tela->grab().save(QString::fromLocal8Bit(argv[2]));
+        // Pictures of the window's pages: <prefix>-1.png, -2.png, -3.png.
+        if (n == 0 && argc > 2) {
+            for (int p = 0; p < tela->pgcCliente->count(); ++p) {
+                tela->pgcCliente->setCurrentIndex(p);
+                QApplication::processEvents();
+                tela->grab().save(QString::fromLocal8Bit(argv[2]) + QStringLiteral("-%1.png").arg(p + 1));
+            }
+            tela->pgcCliente->setCurrentIndex(0);
+            // Time for a screenshot from outside, the window kept painting.
+            QElapsedTimer espera;
+            espera.start();
+            while (argc > 3 && espera.elapsed() < 1000LL * std::atoi(argv[3])) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         gravarRaw.push_back(gravarBruto(n));
         gravar.push_back(gravarTela(*tela->DM(), n));
         QApplication::processEvents();

@@ -218,7 +218,10 @@ void TfrmCAD0014::montarDadosCadastrais() {
     auto* contatos = new QGroupBox(QStringLiteral("Contatos"), tsDadosCadastrais);
     contatos->setObjectName(QStringLiteral("gbContatos"));
     auto* vc = new QVBoxLayout(contatos);
-    vc->addWidget(navegador(contatos, "dbNavigator_ds2", botoes));
+    auto* barraContatos = new QHBoxLayout;
+    barraContatos->addWidget(navegador(contatos, "dbNavigator_ds2", botoes));
+    barraContatos->addStretch();
+    vc->addLayout(barraContatos);
     smdbGrid_ds2 = grade(contatos, &DMCAD0014->cdsTABD1, "smdbGrid_ds2",
                          {{"TIPO", 90}, {"DDD", 50}, {"FONE", 140}, {"CONTATO", 220}});
     smdbGrid_ds2->view()->setItemDelegateForColumn(0, new TipoDelegate(TiposTelefone(), smdbGrid_ds2));
