@@ -179,7 +179,6 @@ void TDMCAD0014::definirTelefones() {
     RecordSet& d = cdsTABD1;
     d.setCommandText(sqlTelefones);
     d.setUpdateTable(QStringLiteral("CAD0012"));
-    d.onReconcileError = reconcileTratarErro();
     d.addField(FieldDef::integer(QStringLiteral("CODPESSOA")).asKey().hidden());
     d.addField(FieldDef::integer(QStringLiteral("CODINTERNO")).asKey().hidden());
     d.addField(FieldDef::text(QStringLiteral("TIPO"), 1).withLabel(QStringLiteral("Tipo")));
@@ -194,10 +193,9 @@ void TDMCAD0014::definirTelefones() {
 
 void TDMCAD0014::definirEnderecos() {
     RecordSet& d = cdsTABD2;
-    d.setProvider(cdsTABD1.provider());
+    LigarEventosDetalhe(d);
     d.setCommandText(sqlEnderecos);
     d.setUpdateTable(QStringLiteral("CAD0013"));
-    d.onReconcileError = reconcileTratarErro();
     d.addField(FieldDef::integer(QStringLiteral("CODPESSOA")).hidden());
     d.addField(FieldDef::integer(QStringLiteral("CODSEQ")).asKey().hidden());
     d.addField(FieldDef::text(QStringLiteral("TIPO"), 1).withLabel(QStringLiteral("Tipo")));
@@ -214,8 +212,6 @@ void TDMCAD0014::definirEnderecos() {
     d.onNewRecord = [](RecordSet& rs) { rs.setValue(QStringLiteral("TIPO"), QStringLiteral("P")); };
     d.onValidate(QStringLiteral("CEP"), [this](Field f) { validaCEP(f); });
     d.onValidate(QStringLiteral("CODCIDADE"), [this](Field f) { validaCidade(f); });
-    d.beforeInsert = [this](RecordSet& rs) { DetalheBeforeInsert(rs); };
-    d.beforeDelete = [this](RecordSet& rs) { DetalheBeforeDelete(rs); };
     d.beforeEdit = [this](RecordSet& rs) { sTipoEnd = rs.field(QStringLiteral("TIPO")).asString(); };
     d.beforePost = [this](RecordSet& rs) { antesGravarEndereco(rs); };
     cdsTABM1.addDetail(d, {{QStringLiteral("CODPESSOA"), QStringLiteral("CODIGO")}});
@@ -244,6 +240,8 @@ void TDMCAD0014::definirFinanceiro() {
 // ---- Loading ----------------------------------------------------------------
 
 bool TDMCAD0014::AbrirCliente(qlonglong iCodigo, const QString& sAtivo) {
+    // As before any re-read: a pending edit is saved first, nothing typed is lost.
+    if (cdsTABM1.editing()) cdsTABM1.post();
     cdsTABM1.close();
     cdsTABM1.setParam(QStringLiteral("PARCODIGO"), iCodigo);
     cdsTABM1.setParam(QStringLiteral("PARATIVO1"), QStringLiteral("S"));
@@ -275,14 +273,15 @@ void TDMCAD0014::validaTabelaPreco(Field f) {
         cdsTABM1.field(QStringLiteral("NOMETABPRECO")).clear();
         return;
     }
-    ResultadoSQL tabela;
-    if (!LocateSQL(QString(), tabela, {QStringLiteral("CAD0028.CODIGO")}, {f.value()}, {tpString},
+    RecordSet tabela;
+    LocateRecordSet alvo(tabela);
+    if (!LocateSQL(QString(), alvo, {QStringLiteral("CAD0028.CODIGO")}, {f.value()}, {tpString},
                    QStringLiteral(" SELECT NOME FROM CAD0028"))) {
         MensagemAtencao(QStringLiteral("Tabela de Preço não cadastrada."));
         LimpaCampos(cdsTABM1, {QStringLiteral("CODTABPRECO"), QStringLiteral("NOMETABPRECO")});
         Abort();
     }
-    cdsTABM1.setValue(QStringLiteral("NOMETABPRECO"), tabela.valor(0, QStringLiteral("NOME")));
+    cdsTABM1.setValue(QStringLiteral("NOMETABPRECO"), tabela.value(QStringLiteral("NOME")));
 }
 
 void TDMCAD0014::validaCEP(Field f) {
@@ -300,14 +299,15 @@ void TDMCAD0014::validaCidade(Field f) {
         LimpaCampos(cdsTABD2, {QStringLiteral("NOMECIDADE"), QStringLiteral("UF")});
         return;
     }
-    ResultadoSQL cidade;
-    if (!LocateSQL(QString(), cidade, {QStringLiteral("A.CODIGO")}, {f.value()}, {tpNumeric}, sqlCidade)) {
+    RecordSet cidade;
+    LocateRecordSet alvo(cidade);
+    if (!LocateSQL(QString(), alvo, {QStringLiteral("A.CODIGO")}, {f.value()}, {tpNumeric}, sqlCidade)) {
         MensagemAtencao(QStringLiteral("Cidade não cadastrada."));
         LimpaCampos(cdsTABD2, {QStringLiteral("CODCIDADE"), QStringLiteral("NOMECIDADE"), QStringLiteral("UF")});
         Abort();
     }
-    cdsTABD2.setValue(QStringLiteral("NOMECIDADE"), cidade.valor(0, QStringLiteral("NOME")));
-    cdsTABD2.setValue(QStringLiteral("UF"), cidade.valor(0, QStringLiteral("UF")));
+    cdsTABD2.setValue(QStringLiteral("NOMECIDADE"), cidade.value(QStringLiteral("NOME")));
+    cdsTABD2.setValue(QStringLiteral("UF"), cidade.value(QStringLiteral("UF")));
 }
 
 // ---- Saving details ---------------------------------------------------------

@@ -42,6 +42,7 @@ public:
     void PesquisaRapida(qlonglong iCodigo, const QString& sAtivo = QStringLiteral("S"));
     // The same without a message: true when the customer was loaded. For
     // callers that read a customer by its code ("N" takes inactive ones too).
+    // A pending edit is saved first.
     bool AbrirCliente(qlonglong iCodigo, const QString& sAtivo = QStringLiteral("S"));
     // The CODIGO of the customer with this company customer number (the quick
     // search box's text, trimmed); 0 when there is none or the text is not a
