@@ -13,6 +13,7 @@
 #include "platform/dialogs/TextosPadrao.h"
 #include "sync/UDMSincronizar.h"
 #include "sync/USincronizar.h"
+#include "registers/ui/CAD0014.h"
 #include "orders/ui/FAT0001.h"
 #include "registers/ui/CAD0030.h"
 #include "registers/ui/UImagem.h"
@@ -41,6 +42,7 @@ void RegistrarTelas() {
     TfrmSincronizar::telaPedidosAberta = [] { return !frmFAT0001.isNull(); };
     TDMSincronizar::importarMensagens = [](const QString& pasta) { PercorreArquivosMensagens(pasta); };
     RegisterClass(QStringLiteral("TfrmMensagem"), [](QWidget* dono) -> QWidget* { return new TfrmMensagem(dono); });
+    RegisterClass(QStringLiteral("TfrmCAD0014"), [](QWidget* dono) -> QWidget* { return new TfrmCAD0014(dono); });
     RegisterClass(QStringLiteral("TfrmCAD0030"), [](QWidget* dono) -> QWidget* { return new TfrmCAD0030(dono); });
     RegisterClass(QStringLiteral("TfrmFAT0001"), [](QWidget* dono) -> QWidget* { return new TfrmFAT0001(dono); });
     // The picture viewer shows the open product list's current line.
