@@ -2,6 +2,7 @@
 
 #include "platform/Erro.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -261,6 +262,60 @@ void exportHtml(const PreparedReport& r, const QString& path, int first, int las
     }
     h += QStringLiteral("</body>\n</html>\n");
     gravarTudo(path, h.toUtf8());
+}
+
+// ---- Page storage -----------------------------------------------------------
+
+namespace {
+constexpr quint32 assinaturaPaginas = 0x4B565250;  // "KVRP"
+constexpr quint16 versaoPaginas = 1;
+} // namespace
+
+void writePages(const PreparedReport& r, QIODevice& out) {
+    QDataStream s(&out);
+    s.setVersion(QDataStream::Qt_6_4);
+    s << assinaturaPaginas << versaoPaginas << r.title << r.paperSize << r.pageSize.id() << r.margins
+      << static_cast<qint32>(r.pageCount());
+    for (const PreparedPage& p : r.pages) {
+        s << static_cast<qint32>(p.texts.size());
+        for (const PreparedText& t : p.texts)
+            s << t.name << t.rect << t.text << t.lines << t.font.family << static_cast<qint32>(t.font.pixelSize)
+              << t.font.bold << static_cast<qint32>(t.align) << t.number << t.format << static_cast<qint32>(t.band)
+              << static_cast<qint32>(t.bandInstance) << t.yInBand;
+    }
+}
+
+PreparedReport readPages(QIODevice& in) {
+    QDataStream s(&in);
+    s.setVersion(QDataStream::Qt_6_4);
+    quint32 assinatura = 0;
+    quint16 versao = 0;
+    s >> assinatura >> versao;
+    if (assinatura != assinaturaPaginas || versao != versaoPaginas) throw Erro(QStringLiteral("Páginas de relatório inválidas"));
+    PreparedReport r;
+    int id = 0;
+    qint32 paginas = 0;
+    s >> r.title >> r.paperSize >> id >> r.margins >> paginas;
+    r.pageSize = QPageSize(static_cast<QPageSize::PageSizeId>(id));
+    for (qint32 p = 0; p < paginas && s.status() == QDataStream::Ok; ++p) {
+        PreparedPage pagina;
+        qint32 textos = 0;
+        s >> textos;
+        for (qint32 i = 0; i < textos && s.status() == QDataStream::Ok; ++i) {
+            PreparedText t;
+            qint32 tam = 0, alinha = 0, banda = 0, instancia = 0;
+            s >> t.name >> t.rect >> t.text >> t.lines >> t.font.family >> tam >> t.font.bold >> alinha >> t.number >>
+                t.format >> banda >> instancia >> t.yInBand;
+            t.font.pixelSize = tam;
+            t.align = static_cast<Align>(alinha);
+            t.band = static_cast<BandType>(banda);
+            t.bandInstance = instancia;
+            pagina.texts.push_back(std::move(t));
+        }
+        r.pages.push_back(std::move(pagina));
+    }
+    if (s.status() != QDataStream::Ok) throw Erro(QStringLiteral("Páginas de relatório inválidas"));
+    return r;
 }
 
 // ---- Number formats ---------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/report/Report.h"
 
+#include <QIODevice>
 #include <QString>
 #include <vector>
 
@@ -32,6 +33,11 @@ void exportPdf(const PreparedReport& r, const QString& path, int first, int last
 void exportRtf(const PreparedReport& r, const QString& path, int first, int last);
 void exportHtml(const PreparedReport& r, const QString& path, int first, int last);
 void exportXlsx(const PreparedReport& r, const QString& path, int first, int last);
+
+// The engine's page storage: prepared pages written as they are, for a viewer
+// program that shows or prints them later.
+void writePages(const PreparedReport& r, QIODevice& out);
+PreparedReport readPages(QIODevice& in);
 
 // A page's texts as rows of cells, for formats that lay text out in tables
 // (RTF, HTML): texts printed by the same band on the same line form one row;
