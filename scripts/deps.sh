@@ -10,6 +10,7 @@ PACOTES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-keysyms1-dev
   xvfb xauth zip unzip
+  fonts-liberation poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui xdg-utils
 )
 faltando=()
 for p in "${PACOTES[@]}"; do
