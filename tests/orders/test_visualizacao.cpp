@@ -85,6 +85,7 @@ TEST_F(Visualizacao, NavegaEntreAsPaginasEMudaOZoom) {
         preview.fitWidth();
         preview.show();
         preview.grab().save(QString::fromLocal8Bit(captura));
+        preview.exportTo(QString::fromLocal8Bit(captura) + QStringLiteral(".pdf"));
     }
 }
 
