@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,6 +81,7 @@ ReportPreview::ReportPreview(PreparedReport pages, QWidget* parent) : QDialog(pa
     pagina_ = new QLabel;
     pagina_->setObjectName(QStringLiteral("pagina"));
     area_->setWidget(pagina_);
+    area_->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -137,9 +139,9 @@ void ReportPreview::zoomChosen(int index) {
     else fitPage();
 }
 
-void ReportPreview::resizeEvent(QResizeEvent* e) {
-    QDialog::resizeEvent(e);
-    if (ajuste_ != Ajuste::Fixo) render();
+bool ReportPreview::eventFilter(QObject* o, QEvent* e) {
+    if (o == area_->viewport() && e->type() == QEvent::Resize && ajuste_ != Ajuste::Fixo) render();
+    return QDialog::eventFilter(o, e);
 }
 
 void ReportPreview::render() {

@@ -43,7 +43,8 @@ public:
     bool exportTo(const QString& path);
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
+    // The fitting zooms follow the size of the page area.
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     enum class Ajuste { Fixo, Largura, Pagina };
