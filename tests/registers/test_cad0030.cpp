@@ -59,6 +59,19 @@ TEST_F(Produtos, LinhasPorCorETamanhos) {
     EXPECT_THROW(rs.edit(), AbortSilencioso);
 }
 
+// The list is read in code order and kept in name order: whatever order the
+// colours' codes and names have, the window opens on its first line.
+TEST_F(Produtos, AbreNaPrimeiraLinha) {
+    executarSQL(QStringLiteral("UPDATE CAD0003 SET NOME = CASE CODIGO WHEN '01' THEN 'Verde' ELSE 'Azul' END"));
+    parametro("USACOR", "S");
+    TfrmCAD0030 tela;
+    tela.show();
+    RecordSet& rs = tela.DM()->cdsTABM1;
+    EXPECT_EQ(rs.recNo(), 1);
+    EXPECT_EQ(rs.value(QStringLiteral("NOMECOR")).toString(), QStringLiteral("Azul"));
+    EXPECT_EQ(tela.smdbGrid_ds1->view()->currentIndex().row(), 0);
+}
+
 TEST_F(Produtos, VisibilidadeDasColunas) {
     struct Caso { const char* cor; const char* tam; const char* estoque; bool vCor, vTam, vEstoque; };
     const Caso casos[] = {{"N", "N", "N", false, false, false}, {"S", "S", "S", true, true, true}, {"S", "N", "N", true, false, false}};
