@@ -9,7 +9,10 @@
 #include "registers/ui/UImagem.h"
 #include "tests/support/BancoDeTeste.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QImage>
 #include <QLabel>
 #include <QTableView>
@@ -88,6 +91,26 @@ TEST_F(Produtos, VisibilidadeDasColunas) {
         EXPECT_TRUE(tela.spImprimir->isHidden());
         EXPECT_EQ(m->columns().first(), QStringLiteral("PRODUTO"));
     }
+}
+
+// With every column in use and many products, the last column ("Estoque")
+// is whole at the window's opening size.
+TEST_F(Produtos, UltimaColunaInteira) {
+    for (const char* p : {"USACOR", "USATAMANHO", "ESTOQUE"}) parametro(p, "S");
+    // Over a thousand lines: the row numbers take four digits.
+    executarSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1100) "
+                               "INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, PCOVENDA, ESTOQUE, ATIVO) "
+                               "SELECT i, printf('%05d', i), 'Calça', 9, 12345.5, 'S' FROM n"));
+    TfrmCAD0030 tela;
+    tela.show();
+    QApplication::processEvents();
+    QTableView* v = tela.smdbGrid_ds1->view();
+    QHeaderView* h = v->horizontalHeader();
+    const int ultima = tela.smdbGrid_ds1->model()->columnOf(QStringLiteral("ESTOQUE"));
+    ASSERT_FALSE(v->isColumnHidden(ultima));
+    ASSERT_TRUE(v->verticalScrollBar()->isVisible());
+    EXPECT_LE(h->sectionViewportPosition(ultima) + h->sectionSize(ultima), v->viewport()->width());
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(Produtos, EscolhaDaImagem) {
