@@ -136,6 +136,9 @@ TEST_F(Produtos, EscolhaDaImagem) {
 
     // The viewer shows the current line's picture and steps through the list.
     parametro("USACOR", "S");
+    // Names are stored with the download's escapes and shown decoded.
+    executarSQL(QStringLiteral("UPDATE CAD0030 SET NOME = 'Boné &amp; Cia' WHERE CODIGO = 2"));
+    executarSQL(QStringLiteral("UPDATE CAD0003 SET NOME = 'Azul &amp; Branco' WHERE CODIGO = '01'"));
     dm.FsCaminhoImagemLocal = pasta;
     TDMCAD0030 cad;
     dm.FsCaminhoImagemLocal = pasta;
@@ -144,12 +147,13 @@ TEST_F(Produtos, EscolhaDaImagem) {
     viewer.show();
     EXPECT_EQ(QFileInfo(viewer.arquivoAtual()).fileName(), QStringLiteral("0542_01.jpg"));
     EXPECT_EQ(viewer.lblProduto->text(), QStringLiteral("0542 - Camisa"));
+    EXPECT_EQ(viewer.lblCorTamanho->text(), QStringLiteral("Azul & Branco"));
     viewer.Proxima();
     EXPECT_EQ(QFileInfo(viewer.arquivoAtual()).fileName(), QStringLiteral("0542_02.png"));
     viewer.Proxima();
     EXPECT_EQ(QFileInfo(viewer.arquivoAtual()).fileName(), QStringLiteral("SEMFOTO.JPG"));
     viewer.Proxima();  // the list's end stops it
-    EXPECT_EQ(viewer.lblProduto->text(), QStringLiteral("0600 - Boné"));
+    EXPECT_EQ(viewer.lblProduto->text(), QStringLiteral("0600 - Boné & Cia"));
     // A picture that cannot be read raises an error; the viewer stays.
     QFile::remove(QDir(pasta).filePath(QStringLiteral("SEMFOTO.JPG")));
     EXPECT_THROW(viewer.CarregaImagem(), std::exception);
