@@ -64,9 +64,9 @@ void TDMPADRAO001::cdsTABM1BeforeDelete(RecordSet& rs) {
     if (!FsCampoChave.isEmpty()) FvCodigoChave = rs.value(FsCampoChave);
 }
 
+// A deletion the database refused is not logged: it did not happen.
 void TDMPADRAO001::cdsTABM1AfterDelete(RecordSet& rs) {
-    GravaDados(rs);
-    gravarLog(QStringLiteral("E"));
+    if (GravaDados(rs) == 0) gravarLog(QStringLiteral("E"));
 }
 
 void TDMPADRAO001::gravarLog(const QString& sOperacao) {

@@ -209,6 +209,8 @@ void TDMFAT0001::definirHistorico() {
     h.setProvider(ProvedorSQL::padrao());
     h.setCommandText(sqlHistorico);
     h.setUpdateTable(QStringLiteral("CAD0125"));
+    // Never written from here; its rows go with a deleted order.
+    h.setReadOnly(true);
     h.addField(FieldDef::integer(QStringLiteral("CODPEDIDO")).hidden().asReadOnly());
     h.addField(FieldDef::dateTime(QStringLiteral("DATA"))
                    .withLabel(QStringLiteral("Data"))
@@ -386,13 +388,13 @@ void TDMFAT0001::antesExcluirCabecalho() {
         Abort();
     }
     FsDescricaoLog = DescricaoLog();
-    GravaLog(QStringLiteral("FAT0001"), QString(), QStringLiteral("E"), FsDescricaoLog, QStringLiteral("FAT0001"));
     FvCodigoChave = cdsTABM1.value(FsCampoChave);
 }
 
+// One log row, and only for a deletion the database took.
 void TDMFAT0001::depoisExcluirCabecalho() {
-    GravaDados(cdsTABM1);
-    GravaLog(FsNomeTabela, FvCodigoChave.toString(), QStringLiteral("E"), FsDescricaoLog, FsModulo);
+    if (GravaDados(cdsTABM1) == 0)
+        GravaLog(FsNomeTabela, FvCodigoChave.toString(), QStringLiteral("E"), FsDescricaoLog, FsModulo);
 }
 
 void TDMFAT0001::PesquisaRapida(const QVariant& vCodigo) {

@@ -405,6 +405,10 @@ void RecordSet::checkActive() const {
     if (!active()) throw Erro(QStringLiteral("Operação não permitida em um conjunto de dados fechado (%1)").arg(name_));
 }
 
+void RecordSet::checkCanModify() const {
+    if (readOnly_) throw Erro(QStringLiteral("Não é possível alterar um conjunto de dados somente leitura (%1)").arg(name_));
+}
+
 Row* RecordSet::currentRow() const {
     if (pos_ < 0 || pos_ >= static_cast<int>(view_.size())) return nullptr;
     return view_[static_cast<size_t>(pos_)];
@@ -929,6 +933,7 @@ void RecordSet::beginInsert(bool append) {
     checkActive();
     checkBrowseMode();
     fire(beforeInsert);
+    checkCanModify();
     checkParentState();
     fire(beforeScroll);
 
@@ -999,6 +1004,7 @@ void RecordSet::edit() {
         return;
     }
     fire(beforeEdit);
+    checkCanModify();
     checkParentState();
     Row* r = currentRow();
     if (!r) return;
@@ -1114,6 +1120,7 @@ void RecordSet::deleteRecord() {
     if (view_.empty())
         throw Erro(QStringLiteral("Operação não permitida em um conjunto de dados vazio (%1)").arg(name_));
     fire(beforeDelete);
+    checkCanModify();
     checkParentState();
     fire(beforeScroll);
     if (state_ == RecordState::Edit) {
@@ -1339,7 +1346,7 @@ RowChange RecordSet::deleteChange(Row& row, const RecordSet& cursor) {
     }
     for (size_t k = 0; k < cursor.details_.size() && k < row.details.size(); ++k) {
         const RecordSet& dc = *cursor.details_[k].cursor;
-        if (row.detailsLoaded)
+        if (row.detailsLoaded && !dc.readOnly_)
             for (auto& dr : row.details[k]->rows)
                 if (dr->status != RowStatus::Inserted && !dr->pendingOwner)
                     c.details.push_back(deleteChange(*dr, dc));
@@ -1384,7 +1391,7 @@ void RecordSet::buildChanges(Store& store, std::vector<RowChange>& out, const Re
         }
         if (r.detailsLoaded)
             for (size_t k = 0; k < r.details.size() && k < cursor.details_.size(); ++k)
-                buildChanges(*r.details[k], c.details, *cursor.details_[k].cursor);
+                if (!cursor.details_[k].cursor->readOnly_) buildChanges(*r.details[k], c.details, *cursor.details_[k].cursor);
         // Deletions first, then changes, then insertions, so that keys freed are reusable.
         std::stable_sort(c.details.begin(), c.details.end(), [](const RowChange& a, const RowChange& b) {
             auto ordem = [](const RowChange& x) {
@@ -1400,6 +1407,7 @@ int RecordSet::applyUpdates(int maxErrors) {
     if (master_) return master_->applyUpdates(maxErrors);
     checkActive();
     checkBrowseMode();
+    if (readOnly_) return 0;
     if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
     std::vector<RowChange> mudancas;
     buildChanges(*store_, mudancas, *this);

@@ -192,6 +192,15 @@ public:
     void addDetail(RecordSet& detail, const std::vector<std::pair<QString, QString>>& links);
     RecordSet* master() const { return master_; }
 
+    // A read-only set refuses insert, edit and delete (after its before-events,
+    // so a data module's own refusal speaks first) and is never applied. Nested
+    // in a master, its rows go with a deleted master through the link (the
+    // provider's delete rule) without statements of their own, so a detail
+    // without a key, such as a history read with its master, never stops the
+    // master's deletion.
+    void setReadOnly(bool on) { readOnly_ = on; }
+    bool readOnly() const { return readOnly_; }
+
     // ---- Filter, order, locate ---------------------------------------------
     void setFilter(Predicate p);
     void clearFilter();
@@ -257,6 +266,7 @@ private:
 
     const FieldHandlers* fieldHandlers(int field) const;
     void checkActive() const;
+    void checkCanModify() const;
     void checkDefined() const;
     const QVariantList* currentValues() const;
     ds::Row* currentRow() const;
@@ -328,6 +338,7 @@ private:
     QString updateTable_;
 
     RecordSet* master_ = nullptr;
+    bool readOnly_ = false;
     Predicate filter_;
     std::vector<SortKey> order_;
     mutable std::vector<std::optional<QVariant>> aggregates_;

@@ -183,6 +183,18 @@ TEST_F(Telas, DataModuleLogaAntesDeAplicarEPesquisaRapida) {
               QStringLiteral("IAE"));
 }
 
+TEST_F(Telas, ExclusaoRecusadaPeloBancoNaoVaiAoLog) {
+    executarSQL(QStringLiteral("INSERT INTO CAD0002 (CODIGO, NOME) VALUES ('UN', 'Unidade')"));
+    executarSQL(QStringLiteral("CREATE TRIGGER TRG_PROIBE BEFORE DELETE ON CAD0002 BEGIN SELECT RAISE(ABORT, 'proibido'); END"));
+    DMUnidade dm;
+    dm.PesquisaRapida(QStringLiteral("UN"));
+    dlg().responder(BotaoOk);
+    dm.cdsTABM1.deleteRecord();
+    EXPECT_FALSE(dlg().textos().isEmpty());  // the refusal was told
+    EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM CAD0002")).toInt(), 1);
+    EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM SIS0005")).toInt(), 0);
+}
+
 // ---- Standard record screen -----------------------------------------------
 
 class TelaUnidade : public TfrmPadrao001 {

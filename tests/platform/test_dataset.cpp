@@ -624,6 +624,53 @@ TEST_F(ComPedidos, MestreEDetalhesNumaTransacao) {
               QStringLiteral("1:3,3:1,10:1"));
 }
 
+// A history read with its master, without a key: declared read-only it is
+// never written, refuses changes, and its rows go when the master is deleted.
+TEST_F(ComPedidos, DetalheSomenteLeituraSaiComOMestreSemComandosProprios) {
+    executarSQL("INSERT INTO CAD0124 (CODIGO, NOME) VALUES (1, 'RECEBIDO')");
+    executarSQL("INSERT INTO CAD0125 (CODIGO, CODPEDIDO, DATA, STATUS) VALUES "
+                "(1, 1, '2024-03-01 10:00:00', 1), (2, 1, '2024-03-02 10:00:00', 1), (3, 2, NULL, 1)");
+    RecordSet historico{QStringLiteral("cdsTABD2")};
+    historico.setCommandText("SELECT A.CODPEDIDO, A.DATA, B.NOME STATUS FROM CAD0125 A "
+                             "INNER JOIN CAD0124 B ON B.CODIGO = A.STATUS WHERE A.CODPEDIDO = :CODIGO");
+    historico.addField(FieldDef::integer("CODPEDIDO"));
+    historico.addField(FieldDef::dateTime("DATA"));
+    historico.addField(FieldDef::text("STATUS", 50).joined());
+    historico.setUpdateTable("CAD0125");
+    historico.setReadOnly(true);
+    pedido.addDetail(historico, {{"CODPEDIDO", "CODIGO"}});
+    pedido.setParam("PARCODIGO", 1);
+    pedido.open();
+    ASSERT_EQ(historico.recordCount(), 2);
+
+    for (auto& [nome, acao] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"insert", [&] { historico.append(); }},
+             {"edit", [&] { historico.edit(); }},
+             {"delete", [&] { historico.deleteRecord(); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_THROW(acao(), Erro);
+        EXPECT_EQ(historico.state(), RecordState::Browse);
+        EXPECT_EQ(historico.recordCount(), 2);
+    }
+    EXPECT_FALSE(pedido.editing());
+
+    // Master and items change and are written; the history is left alone.
+    itens.first();
+    itens.edit();
+    itens.setValue("QTDE", 9);
+    itens.post();
+    pedido.post();
+    EXPECT_EQ(pedido.applyUpdates(0), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM CAD0125 WHERE CODPEDIDO = 1"), 2);
+
+    pedido.deleteRecord();
+    EXPECT_EQ(pedido.applyUpdates(0), 0);
+    EXPECT_TRUE(recusas.isEmpty());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0001 WHERE CODIGO = 1"), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0002 WHERE CODPEDIDO = 1"), 0);
+    EXPECT_EQ(texto("SELECT GROUP_CONCAT(CODIGO) FROM CAD0125"), QStringLiteral("3"));
+}
+
 TEST_F(ComPedidos, NovoMestreLevaSuaChaveAosDetalhes) {
     pedido.setParam("PARCODIGO", -1);
     pedido.open();
