@@ -129,6 +129,78 @@ TEST_F(Telas, ValidaCampo) {
     EXPECT_TRUE(rs.field(QStringLiteral("NOMEPRODUTO")).isNull());
 }
 
+// A code box and a description box, as the exit check sees them.
+struct Caixa : CaixaEdicao {
+    QString t;
+    int focos = 0;
+    QString texto() const override { return t; }
+    void definirTexto(const QString& s) override { t = s; }
+    void focar() override { ++focos; }
+};
+
+TEST_F(Telas, ValidaCampoExit) {
+    executarSQL(QStringLiteral("INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, ATIVO) VALUES (1, 'A1', 'Ativo', 'S'), (2, 'I1', 'Inativo', 'N')"));
+    executarSQL(QStringLiteral("INSERT INTO CAD0003 (CODIGO, NOME) VALUES ('01', 'AZUL'), ('02', NULL)"));
+    struct Caso {
+        const char* nome;
+        const char* tabela;
+        const char* campoChave;
+        const char* codigo;
+        bool resultado;
+        const char* descricao;   // what the description box then holds
+        const char* codigoFica;  // what the code box then holds
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"blank code", "CAD0030", "PRODUTO", "   ", true, "", "   ", ""},
+        {"active product", "CAD0030", "PRODUTO", "A1", true, "Ativo", "A1", ""},
+        {"inactive product", "CAD0030", "PRODUTO", "I1", false, "", "", "Código não cadastrado ou inativo."},
+        {"unknown product", "cad0030", "PRODUTO", "ZZ", false, "", "", "Código não cadastrado ou inativo."},
+        {"colour", "CAD0003", "CODIGO", "01", true, "AZUL", "01", ""},
+        {"unknown colour", "CAD0003", "CODIGO", "09", false, "", "", "Código não cadastrado."},
+        {"colour without a name", "CAD0003", "CODIGO", "02", false, "", "", "Código não cadastrado."},
+        // A quote in the typed code is a value, not SQL.
+        {"quote", "CAD0003", "CODIGO", "0' OR '1'='1", false, "", "", "Código não cadastrado."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dlg().limpar();
+        Caixa codigo, descricao;
+        codigo.t = QString::fromUtf8(c.codigo);
+        descricao.t = QStringLiteral("antes");
+        const bool r = ValidaCampoExit(codigo, descricao, QString::fromLatin1(c.tabela), QStringLiteral("NOME"),
+                                       {QString::fromLatin1(c.campoChave)}, {codigo.t}, {tpString});
+        EXPECT_EQ(r, c.resultado);
+        EXPECT_EQ(descricao.t, QString::fromUtf8(c.descricao));
+        EXPECT_EQ(codigo.t, QString::fromUtf8(c.codigoFica));
+        EXPECT_EQ(codigo.focos, c.resultado ? 0 : 1);
+        const QString msg = QString::fromUtf8(c.mensagem);
+        EXPECT_EQ(dlg().textos(), msg.isEmpty() ? QStringList() : QStringList{msg});
+        if (!msg.isEmpty()) {
+            EXPECT_EQ(dlg().mensagens()[0].titulo, QStringLiteral("Atenção"));
+        }
+    }
+
+    // On a window's edit boxes: the code box is cleared and takes the focus back.
+    QWidget janela;
+    auto* codigo = new QLineEdit(&janela);
+    auto* descricao = new QLineEdit(&janela);
+    auto* outro = new QLineEdit(&janela);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    QApplication::setActiveWindow(&janela);
+    outro->setFocus();
+    codigo->setText(QStringLiteral("XX"));
+    EXPECT_FALSE(ValidaCampoExit(codigo, descricao, QStringLiteral("CAD0030"), QStringLiteral("NOME"), {QStringLiteral("PRODUTO")},
+                                 {codigo->text()}, {tpString}));
+    EXPECT_EQ(codigo->text(), QString());
+    EXPECT_TRUE(codigo->hasFocus());
+    codigo->setText(QStringLiteral("A1"));
+    EXPECT_TRUE(ValidaCampoExit(codigo, descricao, QStringLiteral("CAD0030"), QStringLiteral("NOME"), {QStringLiteral("PRODUTO")},
+                                {codigo->text()}, {tpString}));
+    EXPECT_EQ(descricao->text(), QStringLiteral("Ativo"));
+}
+
 // ---- Standard data modules ------------------------------------------------
 
 class DMUnidade : public TDMPADRAO002 {
