@@ -277,7 +277,7 @@ void OrdenaGrid(DataGrid* grid, int coluna, const QString& sOrdem) {
 void PintarLinhasPares(DataGrid* grid) {
     if (!grid) return;
     QTableView* view = grid->view();
-    grid->model()->setRowBackground([view](int row) -> std::optional<QColor> {
+    grid->model()->setAlternateRowBackground([view](int row) -> std::optional<QColor> {
         // Even row numbers (counted from 1), unless selected.
         if ((row + 1) % 2 != 0) return std::nullopt;
         if (view->selectionModel() && view->selectionModel()->isRowSelected(row, QModelIndex())) return std::nullopt;

@@ -487,6 +487,57 @@ TEST_F(Pesquisa, TextoInicialConfirmarEMultiSelecao) {
     definirExibidorPesquisa(nullptr);
 }
 
+// Ticks belong to the rows: a title click or an F3 filter keeps them, and the
+// result carries every field of each ticked row.
+TEST_F(Pesquisa, MarcasSeguemAsLinhasEVoltamComTodasAsColunas) {
+    TConfigPesquisa c = ConfigPesquisaCliente(QStringLiteral("frmX"), QStringLiteral("V"), QString(), QStringLiteral("A.CODIGO"), QString());
+    c.FbCheckBoxSelect = true;
+    auto j = janela(c);
+    RecordSetModel* m = j->grid->model();
+    QTableView* v = j->grid->view();
+    // CODIGO, the first column, is hidden: the boxes are in the first column shown.
+    EXPECT_TRUE(v->isColumnHidden(0));
+    EXPECT_EQ(m->tickColumn(), j->colunaDe(QStringLiteral("CLIENTE")));
+    EXPECT_TRUE(m->flags(m->index(0, m->tickColumn())) & Qt::ItemIsUserCheckable);
+
+    // Rows by CLIENTE: Bruno Lima, ana souza, Carla Dias, Ana Maria. Space ticks the current row.
+    v->setCurrentIndex(m->index(0, m->tickColumn()));
+    QTest::keyClick(v, Qt::Key_Space);
+    m->setTicked(2, true);
+    j->ClicarTitulo(j->colunaDe(QStringLiteral("NOME")), false);
+    j->edtPesquisa->setText(QStringLiteral("ana"));
+    QTest::keyClick(j->edtPesquisa, Qt::Key_F3);
+    ASSERT_EQ(j->cdsPesquisa.recordCount(), 2);  // the two ticked rows are hidden now
+    m->setTicked(0, true);                       // Ana Maria
+    j->Confirmar();
+    EXPECT_EQ(j->result(), QDialog::Accepted);
+    EXPECT_EQ(j->FvValoresChecked, (QVariantList{4, 1, 3}));  // in the order by NOME
+    ASSERT_EQ(j->FvLinhasChecked.size(), 3);
+    EXPECT_EQ(j->FvLinhasChecked[1].value(QStringLiteral("NOME")).toString(), QStringLiteral("Bruno Lima"));
+    EXPECT_EQ(j->FvLinhasChecked[1].value(QStringLiteral("CLIENTE")).toLongLong(), 10);
+    EXPECT_EQ(j->FvLinhasChecked[2].value(QStringLiteral("NOMEFANTASIA")).toString(), QStringLiteral("CD"));
+
+    // The search function hands the rows over; cancelled, nothing.
+    definirExibidorPesquisa([](TfrmPesquisaGeral& w) {
+        w.show();
+        w.grid->model()->setTicked(1, true);
+        QTest::keyClick(w.edtPesquisa, Qt::Key_F8);
+        return w.result();
+    });
+    c.FbCheckBoxSelect = false;
+    const QList<QVariantMap> linhas = PesquisaVarios(c);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas[0].value(QStringLiteral("NOME")).toString(), QStringLiteral("ana souza"));
+    definirExibidorPesquisa([](TfrmPesquisaGeral& w) {
+        w.show();
+        w.grid->model()->setTicked(1, true);
+        QTest::keyClick(w.edtPesquisa, Qt::Key_Escape);
+        return w.result();
+    });
+    EXPECT_TRUE(PesquisaVarios(c).isEmpty());
+    definirExibidorPesquisa(nullptr);
+}
+
 TEST_F(Pesquisa, LayoutSalvoRestauradoEColunasEstreitas) {
     {
         auto j = janela(ConfigPesquisaCliente(QStringLiteral("frmX"), QStringLiteral("L"), QString(), QStringLiteral("CODIGO"), QString()));

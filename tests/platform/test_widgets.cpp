@@ -174,18 +174,30 @@ TEST_F(Widgets, CoresMarcasDeOrdemMarcacaoERodapes) {
     }
     EXPECT_FALSE(m.sortMark(nome).has_value());
 
-    // Ticks follow the rows, not the positions.
+    // Ticks belong to the rows: kept across sorting and filtering, listed in
+    // the current order, forgotten when their row is gone.
     m.setTickBoxes(true);
     EXPECT_TRUE(m.flags(m.index(0, 0)) & Qt::ItemIsUserCheckable);
     EXPECT_TRUE(m.tickedBookmarks().isEmpty());
+    const Bookmark ana = rs.bookmarkAt(1), carla = rs.bookmarkAt(2);
     m.setData(m.index(1, 0), Qt::Checked, Qt::CheckStateRole);  // Ana
-    emit titulos->sectionClicked(0);  // re-sorting clears the ticks
-    EXPECT_TRUE(m.tickedBookmarks().isEmpty());
-    m.setData(m.index(0, 0), Qt::Checked, Qt::CheckStateRole);
-    const Bookmark marcado = rs.bookmarkAt(0);
+    m.setData(m.index(2, 0), Qt::Checked, Qt::CheckStateRole);  // Carla
+    emit titulos->sectionClicked(0);  // descending: Carla, Ana, Bruno
+    EXPECT_EQ(m.tickedBookmarks(), (QList<Bookmark>{carla, ana}));
+    EXPECT_EQ(m.data(m.index(rs.rowOf(ana), 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(m.data(m.index(rs.rowOf(ana) + 1, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    rs.setFilter([](RecordSet& r) { return r.value("NOME").toString() != QStringLiteral("Ana"); });
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.tickedBookmarks(), (QList<Bookmark>{carla, ana}));  // a hidden row keeps its tick
     rs.setOrder("NOME");
-    EXPECT_EQ(m.tickedBookmarks(), QList<Bookmark>{marcado});
-    EXPECT_EQ(m.data(m.index(m.rowCount() - 1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(m.tickedBookmarks(), (QList<Bookmark>{ana, carla}));
+    rs.clearFilter();
+    EXPECT_EQ(m.data(m.index(rs.rowOf(ana), 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    rs.gotoBookmark(ana);
+    rs.deleteRecord();
+    EXPECT_EQ(m.tickedBookmarks(), QList<Bookmark>{carla});
+    rs.cancelUpdates();
+    m.clearTicks();
 
     // Footers follow the edits.
     EXPECT_FALSE(grade.footerView()->isVisibleTo(&grade));
