@@ -81,7 +81,8 @@ public:
             e->type() == QEvent::MouseButtonDblClick) {
             const QRect r = grade_->searchButtonRect(index);
             if (!r.isNull() && r.contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
-                if (e->type() == QEvent::MouseButtonRelease) grade_->searchCurrent();
+                // On the press: the release may be taken by the view for an editor it just closed.
+                if (e->type() == QEvent::MouseButtonPress) grade_->searchCurrent();
                 return true;
             }
         }

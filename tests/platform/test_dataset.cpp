@@ -262,6 +262,50 @@ TEST(RecordSetCampos, ObrigatorioConversaoESomenteLeitura) {
     EXPECT_THROW(rs.setValue("SIGLA", "Z"), Erro);  // not editing
 }
 
+// Screens keep the references addField gives and change display properties
+// after opening (labels by settings, read-only by permission).
+TEST(RecordSetCampos, PropriedadesMudamDepoisDeAbertoEReferenciasFicamValidas) {
+    teste::BancoDeTeste banco{false};
+    RecordSet rs;
+    FieldDef& codigo = rs.addField(FieldDef::integer("CODIGO"));
+    std::vector<FieldDef*> outros;
+    for (int i = 0; i < 40; ++i) outros.push_back(&rs.addField(FieldDef::text(QStringLiteral("C%1").arg(i), 5)));
+    FieldDef& vlr = rs.addField(FieldDef::decimal("VLRUNIT").withLabel("Vlr. Unit"));
+    EXPECT_EQ(&codigo, &rs.fieldDef(0));  // later fields did not move it
+    EXPECT_EQ(outros[7], &rs.fieldDef(8));
+    codigo.label = QStringLiteral("Código");
+    rs.createDataSet();
+    EXPECT_EQ(rs.field("CODIGO").displayLabel(), QStringLiteral("Código"));
+
+    RecordSet clone;
+    clone.cloneCursor(rs);
+    QSignalSpy avisos(&rs, &RecordSet::fieldDefsChanged), avisosClone(&clone, &RecordSet::fieldDefsChanged);
+    Field f = rs.field("VLRUNIT");
+    f.setDisplayLabel(QStringLiteral("Preço"));
+    f.setDisplayFormat(QStringLiteral("###,##0.00"));
+    f.setVisible(false);
+    EXPECT_EQ(vlr.label, QStringLiteral("Preço"));
+    EXPECT_EQ(clone.fieldDef(clone.fieldIndex("VLRUNIT")).displayFormat, QStringLiteral("###,##0.00"));
+    EXPECT_FALSE(vlr.visible);
+    EXPECT_EQ(avisos.count(), 3);
+    EXPECT_EQ(avisosClone.count(), 3);
+    EXPECT_EQ(avisos.at(0).at(0).toInt(), rs.fieldIndex("VLRUNIT"));
+
+    // Read-only for the user: code still writes it. Read-only: nobody does.
+    f.setUserReadOnly(true);
+    EXPECT_FALSE(vlr.editableByUser());
+    rs.append();
+    rs.setValue("VLRUNIT", 12.5);
+    EXPECT_DOUBLE_EQ(rs.value("VLRUNIT").toDouble(), 12.5);
+    f.setUserReadOnly(false);
+    f.setReadOnly(true);
+    EXPECT_THROW(rs.setValue("VLRUNIT", 1), Erro);
+    EXPECT_DOUBLE_EQ(rs.value("VLRUNIT").toDouble(), 12.5);
+    f.setReadOnly(false);
+    EXPECT_TRUE(vlr.editableByUser());
+    rs.post();
+}
+
 // ---- Change log ----------------------------------------------------------------------
 
 TEST_F(Pessoas, LogDeAlteracoesPorLinhaECancelarTudo) {
