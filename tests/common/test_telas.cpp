@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTableView>
@@ -282,6 +283,22 @@ public:
     DMUnidade dm;
     DBEdit* edtNome;
 };
+
+TEST_F(Telas, CarregaLabelDaOsNomesDosCamposEAsCores) {
+    TelaUnidade t;
+    t.dm.cdsTABM1.field(QStringLiteral("NOME")).setDisplayLabel(QStringLiteral("Descrição"));
+    t.dm.cdsTABM1.field(QStringLiteral("CODIGO")).setUserReadOnly(true);
+    auto* codigo = new DBEdit(&t.dm.cdsTABM1, QStringLiteral("CODIGO"), t.pnlCorpo);
+    auto* lblNome = new QLabel(QStringLiteral("Label1"), t.pnlCorpo);
+    auto* lblCodigo = new QLabel(QStringLiteral("Label2"), t.pnlCorpo);
+    lblNome->setBuddy(t.edtNome);
+    lblCodigo->setBuddy(codigo);
+    t.CarregaLabel();
+    EXPECT_EQ(lblNome->text(), QStringLiteral("Descrição"));
+    EXPECT_EQ(lblCodigo->text(), QStringLiteral("Código"));
+    EXPECT_TRUE(codigo->styleSheet().contains(CorCampoReadOnly().name()));
+    EXPECT_TRUE(t.edtNome->styleSheet().contains(CorCampoOnFocus().name()));
+}
 
 TEST_F(Telas, TeclasDaTelaPadraoEPerguntas) {
     auto* tela = new TelaUnidade;
