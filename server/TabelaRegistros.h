@@ -10,8 +10,8 @@
 namespace kivaro {
 
 // Where the REST layer writes what it reads: server listings and JSON tables.
-// A record set implements it (an adapter over platform/dataset); TabelaMemoria
-// is the plain in-memory implementation used where no record set is needed.
+// TabelaMemoria, a plain in-memory table, is the only implementation; there is
+// no record-set adapter.
 class TabelaRegistros {
 public:
     using Registro = std::vector<std::pair<QString, QVariant>>;
