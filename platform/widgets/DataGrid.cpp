@@ -301,7 +301,10 @@ bool DataGrid::eventFilter(QObject* o, QEvent* e) {
     if (o == view_ && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            if (k->modifiers() & ~Qt::KeypadModifier) return QWidget::eventFilter(o, e);
+            // A grid nobody types into leaves Enter to its window (a dialog's default button).
+            if ((k->modifiers() & ~Qt::KeypadModifier) || model_->readOnly() ||
+                view_->editTriggers() == QAbstractItemView::NoEditTriggers)
+                return QWidget::eventFilter(o, e);
             enterPressed();
             return true;
         }

@@ -526,7 +526,8 @@ TEST_F(Pesquisa, MarcasSeguemAsLinhasEVoltamComTodasAsColunas) {
     QTest::keyClick(j->edtPesquisa, Qt::Key_F3);
     ASSERT_EQ(j->cdsPesquisa.recordCount(), 2);  // the two ticked rows are hidden now
     m->setTicked(0, true);                       // Ana Maria
-    j->Confirmar();
+    // Enter in the grid confirms, as anywhere in the window.
+    QTest::keyClick(v, Qt::Key_Return);
     EXPECT_EQ(j->result(), QDialog::Accepted);
     EXPECT_EQ(j->FvValoresChecked, (QVariantList{4, 1, 3}));  // in the order by NOME
     ASSERT_EQ(j->FvLinhasChecked.size(), 3);
