@@ -9,6 +9,9 @@
 #include "common/UFuncoesLog.h"
 #include "db/Identidade.h"
 #include "db/UDMPrincipal.h"
+#include "orders/EnvioRelatorio.h"
+#include "orders/ui/ImpressaoPedido.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/TextosPadrao.h"
 #include "sync/UDMSincronizar.h"
@@ -93,6 +96,10 @@ int ExecutarPrograma(AplicacaoKivaro& app) {
     if (QLocale::system().language() == QLocale::C) QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     definirTratadorExcecao(JvAppEventsException);
     ligarFormatosRecordSet();
+    // Every report preview sends its pages through the e-mail options; files
+    // left for the mail program by earlier runs go once a day old.
+    report::ReportPreview::setDefaultSendHandler(RLPreviewSetupSend);
+    protegido([] { LimparArquivosEmailAntigos(); });
 
     // Main data module: an error of its creation is shown and the start goes on
     // (the settings record then reads as not configured).
