@@ -1,5 +1,7 @@
 #include "platform/widgets/DataControls.h"
 
+#include "platform/dataset/TextoExibido.h"
+
 #include "platform/widgets/Protegido.h"
 
 #include <QKeyEvent>
@@ -22,6 +24,9 @@ FieldLink::FieldLink(QWidget* owner, RecordSet* rs, const QString& field, std::f
     connect(rs, &RecordSet::currentChanged, this, mostrar);
     connect(rs, &RecordSet::dataSetChanged, this, mostrar);
     connect(rs, &RecordSet::stateChanged, this, mostrar);
+    connect(rs, &RecordSet::fieldDefsChanged, this, [this](int f) {
+        if (f == field_ && !writing_) refresh();
+    });
     connect(rs, &RecordSet::fieldChanged, this, [this](int f) {
         if (f == field_ && !writing_) refresh();
     });
@@ -39,8 +44,7 @@ Field FieldLink::field() const { return rs_ ? Field(rs_.data(), field_) : Field(
 
 bool FieldLink::editable() const {
     if (!rs_ || !rs_->active()) return false;
-    const FieldDef& d = rs_->fieldDef(field_);
-    return !d.readOnly && (d.kind == FieldKind::Stored || d.kind == FieldKind::Joined);
+    return rs_->fieldDef(field_).editableByUser();
 }
 
 bool FieldLink::modified() {
@@ -111,7 +115,12 @@ void DBEdit::show() {
     const Field f = link_->field();
     const bool ativo = f.isValid() && f.recordSet().active();
     setReadOnly(!link_->editable());
-    const QString valor = ativo ? f.editText() : QString();
+    QString valor = ativo ? f.editText() : QString();
+    // A box the user cannot type into shows stored texts as a reader sees them
+    // (names received with XML escapes); an editable one keeps the stored text,
+    // so that leaving it unchanged writes nothing back.
+    if (!link_->editable() && ativo && (f.def().type == FieldType::Text || f.def().type == FieldType::FixedText || f.def().type == FieldType::Memo))
+        valor = TextoExibido(valor);
     if (masked()) {
         setMaxLength(32767);
         setText(motorMascara().formatar(mask_, valor));
