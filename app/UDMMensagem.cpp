@@ -129,7 +129,8 @@ void ThRecebeMensagens::run() {
     try {
         if (bConectado_ && iCodRepres_ != 0 && !sCodDispositivo_.isEmpty()) {
             BuscaMensagensWS(sCodDispositivo_, sDiretorioDown_);
-            PercorreArquivosMensagens(sDiretorioDown_);
+            // Closing the program abandons the fetch; what arrived is read next time.
+            if (!isInterruptionRequested()) PercorreArquivosMensagens(sDiretorioDown_);
         }
     } catch (...) {
     }

@@ -73,6 +73,9 @@ TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
     cdsTABM1.beforeDelete = [](RecordSet&) { Abort(); };
     Criar();
     cdsTABM1.setOrder(QStringLiteral("PRODUTO;NOME;NOMECOR"));
+    // Ordering keeps the row that was current, the first one read; the list
+    // opens on its own first line.
+    cdsTABM1.first();
 }
 
 } // namespace kivaro

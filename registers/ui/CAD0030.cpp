@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 
@@ -45,6 +46,7 @@ TfrmCAD0030::TfrmCAD0030(QWidget* parent) : TfrmPADRAO002(parent) {
         });
     });
     spImprimir->hide();
+    AjustaLargura();
     Inicializar();
     spImagem->setIcon(ImagemBotao(QStringLiteral("spd_Camera")));
 }
@@ -58,6 +60,22 @@ void TfrmCAD0030::AplicaVisibilidade() {
     v->setColumnHidden(m->columnOf(QStringLiteral("NOMECOR")), !cor);
     v->setColumnHidden(m->columnOf(QStringLiteral("calcTamanhos")), !tam);
     v->setColumnHidden(m->columnOf(QStringLiteral("ESTOQUE")), !estoque);
+}
+
+void TfrmCAD0030::AjustaLargura() {
+    QTableView* v = smdbGrid_ds1->view();
+    QHeaderView* h = v->horizontalHeader();
+    int colunas = 0;
+    for (int i = 0; i < h->count(); ++i)
+        if (!h->isSectionHidden(i)) colunas += h->sectionSize(i);
+    // Row numbers, the vertical scroll bar (many products), the grid's frame
+    // and the margins around it.
+    const int numeros = v->verticalHeader()->isHidden() ? 0 : v->verticalHeader()->sizeHint().width();
+    const int rolagem = v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
+    const int moldura = 2 * v->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, v);
+    const QMargins m = layoutCorpo->contentsMargins();
+    const int largura = colunas + numeros + rolagem + moldura + m.left() + m.right() + 4;
+    if (largura > width()) resize(largura, height());
 }
 
 } // namespace kivaro

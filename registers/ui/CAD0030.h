@@ -20,6 +20,8 @@ public:
     TDMCAD0030* DM() const { return DMCAD0030; }
     // Applies the column visibility of the settings record.
     void AplicaVisibilidade();
+    // Widens the designed size so that every visible column shows whole.
+    void AjustaLargura();
 
     // Opens (or brings forward) the picture viewer; set by the program.
     static std::function<void()> AbrirImagem;

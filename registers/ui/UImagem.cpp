@@ -4,6 +4,7 @@
 #include "common/ui/UFuncTela.h"
 #include "db/UDMPrincipal.h"
 #include "platform/Erro.h"
+#include "platform/dataset/TextoExibido.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/PastaPrograma.h"
 
@@ -88,8 +89,10 @@ void TfrmImagem::AtualizaTela() {
     QString sTamanhos;
     if (DMPrincipal && DMPrincipal->FbUsaTam)
         sTamanhos = QStringLiteral(" (") + TamanhosDoProduto(rs.value(QStringLiteral("CODIGO")).toLongLong()) + QLatin1Char(')');
-    lblProduto->setText(rs.value(QStringLiteral("PRODUTO")).toString() + QStringLiteral(" - ") + rs.value(QStringLiteral("NOME")).toString());
-    lblCorTamanho->setText(rs.value(QStringLiteral("NOMECOR")).toString() + sTamanhos);
+    // Stored names keep the download's escapes; they are shown decoded.
+    lblProduto->setText(TextoExibido(rs.value(QStringLiteral("PRODUTO")).toString() + QStringLiteral(" - ") +
+                                     rs.value(QStringLiteral("NOME")).toString()));
+    lblCorTamanho->setText(TextoExibido(rs.value(QStringLiteral("NOMECOR")).toString()) + sTamanhos);
     CarregaImagem();
 }
 

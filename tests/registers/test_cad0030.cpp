@@ -9,7 +9,10 @@
 #include "registers/ui/UImagem.h"
 #include "tests/support/BancoDeTeste.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QImage>
 #include <QLabel>
 #include <QTableView>
@@ -59,6 +62,19 @@ TEST_F(Produtos, LinhasPorCorETamanhos) {
     EXPECT_THROW(rs.edit(), AbortSilencioso);
 }
 
+// The list is read in code order and kept in name order: whatever order the
+// colours' codes and names have, the window opens on its first line.
+TEST_F(Produtos, AbreNaPrimeiraLinha) {
+    executarSQL(QStringLiteral("UPDATE CAD0003 SET NOME = CASE CODIGO WHEN '01' THEN 'Verde' ELSE 'Azul' END"));
+    parametro("USACOR", "S");
+    TfrmCAD0030 tela;
+    tela.show();
+    RecordSet& rs = tela.DM()->cdsTABM1;
+    EXPECT_EQ(rs.recNo(), 1);
+    EXPECT_EQ(rs.value(QStringLiteral("NOMECOR")).toString(), QStringLiteral("Azul"));
+    EXPECT_EQ(tela.smdbGrid_ds1->view()->currentIndex().row(), 0);
+}
+
 TEST_F(Produtos, VisibilidadeDasColunas) {
     struct Caso { const char* cor; const char* tam; const char* estoque; bool vCor, vTam, vEstoque; };
     const Caso casos[] = {{"N", "N", "N", false, false, false}, {"S", "S", "S", true, true, true}, {"S", "N", "N", true, false, false}};
@@ -75,6 +91,26 @@ TEST_F(Produtos, VisibilidadeDasColunas) {
         EXPECT_TRUE(tela.spImprimir->isHidden());
         EXPECT_EQ(m->columns().first(), QStringLiteral("PRODUTO"));
     }
+}
+
+// With every column in use and many products, the last column ("Estoque")
+// is whole at the window's opening size.
+TEST_F(Produtos, UltimaColunaInteira) {
+    for (const char* p : {"USACOR", "USATAMANHO", "ESTOQUE"}) parametro(p, "S");
+    // Over a thousand lines: the row numbers take four digits.
+    executarSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1100) "
+                               "INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, PCOVENDA, ESTOQUE, ATIVO) "
+                               "SELECT i, printf('%05d', i), 'Calça', 9, 12345.5, 'S' FROM n"));
+    TfrmCAD0030 tela;
+    tela.show();
+    QApplication::processEvents();
+    QTableView* v = tela.smdbGrid_ds1->view();
+    QHeaderView* h = v->horizontalHeader();
+    const int ultima = tela.smdbGrid_ds1->model()->columnOf(QStringLiteral("ESTOQUE"));
+    ASSERT_FALSE(v->isColumnHidden(ultima));
+    ASSERT_TRUE(v->verticalScrollBar()->isVisible());
+    EXPECT_LE(h->sectionViewportPosition(ultima) + h->sectionSize(ultima), v->viewport()->width());
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(Produtos, EscolhaDaImagem) {
@@ -100,6 +136,9 @@ TEST_F(Produtos, EscolhaDaImagem) {
 
     // The viewer shows the current line's picture and steps through the list.
     parametro("USACOR", "S");
+    // Names are stored with the download's escapes and shown decoded.
+    executarSQL(QStringLiteral("UPDATE CAD0030 SET NOME = 'Boné &amp; Cia' WHERE CODIGO = 2"));
+    executarSQL(QStringLiteral("UPDATE CAD0003 SET NOME = 'Azul &amp; Branco' WHERE CODIGO = '01'"));
     dm.FsCaminhoImagemLocal = pasta;
     TDMCAD0030 cad;
     dm.FsCaminhoImagemLocal = pasta;
@@ -108,12 +147,13 @@ TEST_F(Produtos, EscolhaDaImagem) {
     viewer.show();
     EXPECT_EQ(QFileInfo(viewer.arquivoAtual()).fileName(), QStringLiteral("0542_01.jpg"));
     EXPECT_EQ(viewer.lblProduto->text(), QStringLiteral("0542 - Camisa"));
+    EXPECT_EQ(viewer.lblCorTamanho->text(), QStringLiteral("Azul & Branco"));
     viewer.Proxima();
     EXPECT_EQ(QFileInfo(viewer.arquivoAtual()).fileName(), QStringLiteral("0542_02.png"));
     viewer.Proxima();
     EXPECT_EQ(QFileInfo(viewer.arquivoAtual()).fileName(), QStringLiteral("SEMFOTO.JPG"));
     viewer.Proxima();  // the list's end stops it
-    EXPECT_EQ(viewer.lblProduto->text(), QStringLiteral("0600 - Boné"));
+    EXPECT_EQ(viewer.lblProduto->text(), QStringLiteral("0600 - Boné & Cia"));
     // A picture that cannot be read raises an error; the viewer stays.
     QFile::remove(QDir(pasta).filePath(QStringLiteral("SEMFOTO.JPG")));
     EXPECT_THROW(viewer.CarregaImagem(), std::exception);

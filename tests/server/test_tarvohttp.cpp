@@ -8,6 +8,7 @@
 #include "tests/server/ServidorEmpresa.h"
 
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -271,6 +272,32 @@ TEST_F(TarvoHTTPTest, TempoEsgotadoEConexaoRecusadaSaoStatus500) {
         EXPECT_EQ(e.status(), 500);
         EXPECT_TRUE(e.mensagem().contains("URL: http://127.0.0.1:1/nada")) << e.mensagem().toStdString();
     }
+}
+
+// A worker asked to stop (the program is closing) gives up its request
+// instead of waiting for a slow server's answer.
+TEST_F(TarvoHTTPTest, ThreadInterrompidaAbandonaRequisicao) {
+    QString resposta;
+    int status = 0;
+    const QString endereco = url("teste/lento?ms=3000");
+    QThread* t = QThread::create([&] {
+        TTarvoHTTP http;
+        http.TimeOut = 20000;
+        try {
+            resposta = http.Requisitar(TipoRequisicao::trGET, endereco, "", "", "", {}, false, true);
+        } catch (const ErroHTTP& e) {
+            status = e.status();
+        }
+    });
+    t->start();
+    t->requestInterruption();
+    t->wait();
+    delete t;
+    EXPECT_EQ(status, 500);
+    EXPECT_TRUE(resposta.isEmpty()) << resposta.toStdString();
+    // The same request on a thread that goes on gets its answer.
+    TTarvoHTTP http;
+    EXPECT_NO_THROW(http.Requisitar(TipoRequisicao::trGET, url("teste/lento?ms=50"), "", "", "", {}, false, true));
 }
 
 TEST_F(TarvoHTTPTest, TraceAcrescentaSoQuandoTemNome) {
