@@ -74,7 +74,22 @@ TfrmCAD0014::TfrmCAD0014(QWidget* parent) : TfrmPadrao001(parent) {
     spImprimir->hide();
 
     connect(DMCAD0014, &TDMCAD0014::edicaoAlterada, this, [this](bool editando) { HabilitaPesquisa(!editando); });
-    connect(dbNavigator_ds1, &RecordNavigator::clicked, this, [this](NavButton) { AjustaMascaraDocumento(); });
+    connect(dbNavigator_ds1, &RecordNavigator::clicked, this, [this](NavButton b) {
+        AjustaMascaraDocumento();
+        // Typing starts at the name.
+        if ((b == NavButton::Insert || b == NavButton::Edit) && DMCAD0014->cdsTABM1.editing() && !dbedtNOME_ds1->isReadOnly())
+            dbedtNOME_ds1->setFocus();
+    });
+    // A phone or address inserted or edited: typing goes on in its grid, first column.
+    for (auto [nome, g] : {std::pair{"dbNavigator_ds2", smdbGrid_ds2}, {"dbNavigator_ds3", smdbGrid_ds3}}) {
+        auto* nav = findChild<RecordNavigator*>(QString::fromLatin1(nome));
+        connect(nav, &RecordNavigator::clicked, this, [g](NavButton b) {
+            RecordSet* rs = g->model()->recordSet();
+            if ((b != NavButton::Insert && b != NavButton::Edit) || !rs->editing()) return;
+            g->view()->setFocus();
+            g->view()->setCurrentIndex(g->model()->index(std::max(0, rs->recNo() - 1), 0));
+        });
+    }
     RecordSet* m = &DMCAD0014->cdsTABM1;
     for (auto sinal : {&RecordSet::currentChanged, &RecordSet::dataSetChanged, &RecordSet::stateChanged})
         connect(m, sinal, this, [this] {
