@@ -86,8 +86,6 @@ void textoOuNulo(Field f, const QString& s) {
     else f.setValue(s);
 }
 
-void recusar(RecordSet&) { Abort(); }
-
 } // namespace
 
 const QStringList& TiposTelefone() {
@@ -132,7 +130,8 @@ void TDMCAD0014::definirCliente() {
     m.setUpdateTable(QStringLiteral("CAD0011"));
     const QString seis = QStringLiteral("000000");
     m.addField(FieldDef::integer(QStringLiteral("CODIGO")).asKey().hidden());
-    m.addField(FieldDef::integer(QStringLiteral("CLIENTE")).withLabel(QStringLiteral("Cliente")).withFormat(seis));
+    // The company's customer number and the names below are filled here, never typed.
+    m.addField(FieldDef::integer(QStringLiteral("CLIENTE")).withLabel(QStringLiteral("Cliente")).withFormat(seis).asUserReadOnly());
     m.addField(FieldDef::text(QStringLiteral("NOME"), 150).withLabel(QStringLiteral("Razão Social")));
     m.addField(FieldDef::text(QStringLiteral("NOMEFANTASIA"), 150).withLabel(QStringLiteral("Nome Fantasia")));
     m.addField(FieldDef::date(QStringLiteral("DTNASCFUND")).withLabel(QStringLiteral("Nascto/Fund.")).withFormat(QStringLiteral("dd/mm/yyyy")));
@@ -145,9 +144,9 @@ void TDMCAD0014::definirCliente() {
     m.addField(FieldDef::fixedText(QStringLiteral("LIBCREDITO"), 1).withLabel(QStringLiteral("Lib. Crédito")));
     m.addField(FieldDef::decimal(QStringLiteral("LIMITECREDITO")).withLabel(QStringLiteral("Limite Crédito")).withFormat(MaskValor()));
     m.addField(FieldDef::integer(QStringLiteral("CODPRAZO")).withLabel(QStringLiteral("Prazo")).withFormat(seis));
-    m.addField(FieldDef::text(QStringLiteral("NOMEPRAZO"), 50).joined().withLabel(QStringLiteral("Descrição da forma de pagto")));
+    m.addField(FieldDef::text(QStringLiteral("NOMEPRAZO"), 50).joined().withLabel(QStringLiteral("Descrição da forma de pagto")).asUserReadOnly());
     m.addField(FieldDef::text(QStringLiteral("CODTABPRECO"), 4).withLabel(QStringLiteral("Tab. Preço")));
-    m.addField(FieldDef::text(QStringLiteral("NOMETABPRECO"), 50).joined().withLabel(QStringLiteral("Descrição tabela de preço")));
+    m.addField(FieldDef::text(QStringLiteral("NOMETABPRECO"), 50).joined().withLabel(QStringLiteral("Descrição tabela de preço")).asUserReadOnly());
     m.addField(FieldDef::integer(QStringLiteral("REPRESCLI")).hidden());
     m.addField(FieldDef::fixedText(QStringLiteral("ATIVO"), 1).hidden());
 
@@ -205,8 +204,8 @@ void TDMCAD0014::definirEnderecos() {
     d.addField(FieldDef::text(QStringLiteral("COMPLEMENTO"), 50).withLabel(QStringLiteral("Complemento")));
     d.addField(FieldDef::text(QStringLiteral("BAIRRO"), 75).withLabel(QStringLiteral("Bairro")));
     d.addField(FieldDef::integer(QStringLiteral("CODCIDADE")).withLabel(QStringLiteral("Cód. Cidade")).withFormat(QStringLiteral("000000")));
-    d.addField(FieldDef::text(QStringLiteral("NOMECIDADE"), 50).joined().withLabel(QStringLiteral("Nome Cidade")));
-    d.addField(FieldDef::text(QStringLiteral("UF"), 2).joined().withLabel(QStringLiteral("UF")));
+    d.addField(FieldDef::text(QStringLiteral("NOMECIDADE"), 50).joined().withLabel(QStringLiteral("Nome Cidade")).asUserReadOnly());
+    d.addField(FieldDef::text(QStringLiteral("UF"), 2).joined().withLabel(QStringLiteral("UF")).asUserReadOnly());
     ligarTipo(d, TiposEndereco(), QStringLiteral("Tipo de endereço inválido."));
     d.onSetText(QStringLiteral("CEP"), [](Field f, const QString& s) { textoOuNulo(f, s.trimmed()); });
     d.onNewRecord = [](RecordSet& rs) { rs.setValue(QStringLiteral("TIPO"), QStringLiteral("P")); };
@@ -231,9 +230,7 @@ void TDMCAD0014::definirFinanceiro() {
     d.addField(FieldDef::date(QStringLiteral("DTVENCTO")).withLabel(QStringLiteral("Dt. Vencto")).withFormat(data).asReadOnly());
     d.addField(FieldDef::decimal(QStringLiteral("VLRRECEBER")).withLabel(QStringLiteral("Vlr. Receber")).withFormat(MaskValor()).asReadOnly());
     // The receivables come from the company: nothing here changes them.
-    d.beforeInsert = recusar;
-    d.beforeEdit = recusar;
-    d.beforeDelete = recusar;
+    d.setReadOnly(true);
     cdsTABM1.addDetail(d, {{QStringLiteral("CODPESSOA"), QStringLiteral("CODIGO")}});
 }
 

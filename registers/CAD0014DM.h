@@ -21,8 +21,8 @@ const QStringList& TiposEndereco();   // P Principal, E Entrega, C Cobrança
 // saved here. A customer registered here gets CLIENTE 0 and ATIVO "S".
 // Every refusal shows its message and is the silent abort: the record stays
 // in editing with what was typed. The fields the module fills itself (CLIENTE
-// and the names of the term, price table and city) are shown read-only by the
-// window; the receivables are read-only here.
+// and the names of the term, price table and city) are read-only for the user;
+// the receivables set is read-only.
 class TDMCAD0014 : public TDMPADRAO002 {
     Q_OBJECT
 public:

@@ -121,6 +121,9 @@ void DBEdit::show() {
     // so that leaving it unchanged writes nothing back.
     if (!link_->editable() && ativo && (f.def().type == FieldType::Text || f.def().type == FieldType::FixedText || f.def().type == FieldType::Memo))
         valor = TextoExibido(valor);
+    // Without a mask of its own it shows the field's display text (a number in
+    // its display format, as "000123").
+    if (!link_->editable() && ativo && !masked()) valor = f.displayText();
     if (masked()) {
         setMaxLength(32767);
         setText(motorMascara().formatar(mask_, valor));

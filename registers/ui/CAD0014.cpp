@@ -12,7 +12,6 @@
 #include "platform/widgets/Protegido.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -30,54 +28,6 @@
 namespace kivaro {
 
 namespace {
-
-// A field the user only reads (filled by the data module): shown, never typed into.
-QLineEdit* campoExibicao(QWidget* pai, RecordSet* rs, const QString& campo, const QString& nome) {
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(nome);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    const auto mostrar = [e, rs, campo] {
-        const Field f = rs->findField(campo);
-        const bool temRegistro = rs->active() && (rs->editing() || !rs->isEmpty());
-        e->setText(temRegistro && f.isValid() ? f.displayText() : QString());
-    };
-    QObject::connect(rs, &RecordSet::currentChanged, e, mostrar);
-    QObject::connect(rs, &RecordSet::dataSetChanged, e, mostrar);
-    QObject::connect(rs, &RecordSet::stateChanged, e, mostrar);
-    QObject::connect(rs, &RecordSet::fieldChanged, e, mostrar);
-    QObject::connect(rs, &RecordSet::recordChanged, e, mostrar);
-    mostrar();
-    return e;
-}
-
-// Type columns: the names offered in a drop-down list, the name's code stored.
-class TipoDelegate : public QStyledItemDelegate {
-public:
-    TipoDelegate(const QStringList& pares, QObject* pai) : QStyledItemDelegate(pai), pares_(pares) {}
-    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* c = new QComboBox(pai);
-        for (const QString& p : pares_) c->addItem(p.section(QLatin1Char('='), 1));
-        return c;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* c = static_cast<QComboBox*>(editor);
-        c->setCurrentIndex(std::max(0, c->findText(index.data(Qt::DisplayRole).toString())));
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
-    }
-
-private:
-    QStringList pares_;
-};
-
-// Columns shown but never typed into (the city's name and state).
-class SomenteLeituraDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
-};
 
 QLabel* rotulo(QWidget* pai, RecordSet& rs, const char* campo, QWidget* controle) {
     auto* l = new QLabel(rs.field(QString::fromLatin1(campo)).displayLabel(), pai);
@@ -124,10 +74,28 @@ TfrmCAD0014::TfrmCAD0014(QWidget* parent) : TfrmPadrao001(parent) {
     spImprimir->hide();
 
     connect(DMCAD0014, &TDMCAD0014::edicaoAlterada, this, [this](bool editando) { HabilitaPesquisa(!editando); });
-    connect(dbNavigator_ds1, &RecordNavigator::clicked, this, [this](NavButton) { AjustaMascaraDocumento(); });
+    connect(dbNavigator_ds1, &RecordNavigator::clicked, this, [this](NavButton b) {
+        AjustaMascaraDocumento();
+        // Typing starts at the name.
+        if ((b == NavButton::Insert || b == NavButton::Edit) && DMCAD0014->cdsTABM1.editing() && !dbedtNOME_ds1->isReadOnly())
+            dbedtNOME_ds1->setFocus();
+    });
+    // A phone or address inserted or edited: typing goes on in its grid, first column.
+    for (auto [nome, g] : {std::pair{"dbNavigator_ds2", smdbGrid_ds2}, {"dbNavigator_ds3", smdbGrid_ds3}}) {
+        auto* nav = findChild<RecordNavigator*>(QString::fromLatin1(nome));
+        connect(nav, &RecordNavigator::clicked, this, [g](NavButton b) {
+            RecordSet* rs = g->model()->recordSet();
+            if ((b != NavButton::Insert && b != NavButton::Edit) || !rs->editing()) return;
+            g->view()->setFocus();
+            g->view()->setCurrentIndex(g->model()->index(std::max(0, rs->recNo() - 1), 0));
+        });
+    }
     RecordSet* m = &DMCAD0014->cdsTABM1;
     for (auto sinal : {&RecordSet::currentChanged, &RecordSet::dataSetChanged, &RecordSet::stateChanged})
-        connect(m, sinal, this, [this] { mostrarTipoPessoa(); });
+        connect(m, sinal, this, [this] {
+            mostrarTipoPessoa();
+            mostrarClienteEmpresa();
+        });
     connect(m, &RecordSet::fieldChanged, this, [this, m](int f) {
         if (f == m->fieldIndex(QStringLiteral("TIPOPESSOA"))) mostrarTipoPessoa();
     });
@@ -137,8 +105,9 @@ TfrmCAD0014::TfrmCAD0014(QWidget* parent) : TfrmPadrao001(parent) {
     pgcCliente->setTabVisible(pgcCliente->indexOf(tsInformacoes), !(DMPrincipal && DMPrincipal->FbAlteraFormaPag));
     pgcCliente->setTabVisible(pgcCliente->indexOf(tsFinanceiro), TDMCAD0014::ExisteFinanceiro());
     mostrarTipoPessoa();
+    mostrarClienteEmpresa();
     Inicializar();
-    for (QToolButton* b : {spdbtnPesqPrazo, spdbtnPesqTabelaPreco, btnPesqCidade}) b->setIcon(ImagemBotao(QStringLiteral("Spd_Pesquisa")));
+    for (QToolButton* b : {spdbtnPesqPrazo, spdbtnPesqTabelaPreco}) b->setIcon(ImagemBotao(QStringLiteral("Spd_Pesquisa")));
 }
 
 TfrmCAD0014::~TfrmCAD0014() {
@@ -163,7 +132,9 @@ void TfrmCAD0014::montarDadosCadastrais() {
 
     auto* campos = new QGridLayout;
     v->addLayout(campos);
-    edtCLIENTE = campoExibicao(tsDadosCadastrais, &m, QStringLiteral("CLIENTE"), QStringLiteral("edtCLIENTE"));
+    edtCLIENTE = new DBEdit(&m, QStringLiteral("CLIENTE"), tsDadosCadastrais);
+    edtCLIENTE->setObjectName(QStringLiteral("dbedtCLIENTE_ds1"));
+    edtCLIENTE->setFocusPolicy(Qt::NoFocus);
     edtCLIENTE->setMaximumWidth(90);
     rgTipoPessoa = new QGroupBox(QStringLiteral("Tipo cliente:"), tsDadosCadastrais);
     rgTipoPessoa->setObjectName(QStringLiteral("rgTipoPessoa"));
@@ -224,7 +195,7 @@ void TfrmCAD0014::montarDadosCadastrais() {
     vc->addLayout(barraContatos);
     smdbGrid_ds2 = grade(contatos, &DMCAD0014->cdsTABD1, "smdbGrid_ds2",
                          {{"TIPO", 90}, {"DDD", 50}, {"FONE", 140}, {"CONTATO", 220}});
-    smdbGrid_ds2->view()->setItemDelegateForColumn(0, new TipoDelegate(TiposTelefone(), smdbGrid_ds2));
+    smdbGrid_ds2->model()->setPickListColumn(QStringLiteral("TIPO"), TiposTelefone());
     vc->addWidget(smdbGrid_ds2);
     v->addWidget(contatos, 1);
 
@@ -233,30 +204,15 @@ void TfrmCAD0014::montarDadosCadastrais() {
     auto* ve = new QVBoxLayout(enderecos);
     auto* barra = new QHBoxLayout;
     barra->addWidget(navegador(enderecos, "dbNavigator_ds3", botoes));
-    btnPesqCidade = new QToolButton(enderecos);
-    btnPesqCidade->setObjectName(QStringLiteral("btnPesqCidade"));
-    btnPesqCidade->setToolTip(QStringLiteral("Pesquisar cidade (F3)"));
-    btnPesqCidade->setAutoRaise(true);
-    btnPesqCidade->setFocusPolicy(Qt::NoFocus);
-    connect(btnPesqCidade, &QToolButton::clicked, this, [this] {
-        protegido([this] {
-            DataGrid* g = smdbGrid_ds3;
-            const int coluna = g->model()->columnOf(QStringLiteral("CODCIDADE"));
-            const QModelIndex atual = g->view()->currentIndex();
-            g->view()->setCurrentIndex(g->model()->index(std::max(0, atual.row()), coluna));
-            PesquisaCidadeEndereco();
-        });
-    });
-    barra->addWidget(btnPesqCidade);
     barra->addStretch();
     ve->addLayout(barra);
     smdbGrid_ds3 = grade(enderecos, &DMCAD0014->cdsTABD2, "smdbGrid_ds3",
                          {{"TIPO", 90}, {"CEP", 80}, {"ENDERECO", 200}, {"NUMERO", 60}, {"COMPLEMENTO", 100},
                           {"BAIRRO", 110}, {"CODCIDADE", 80}, {"NOMECIDADE", 130}, {"UF", 30}});
-    smdbGrid_ds3->view()->setItemDelegateForColumn(0, new TipoDelegate(TiposEndereco(), smdbGrid_ds3));
-    for (const char* c : {"NOMECIDADE", "UF"})
-        smdbGrid_ds3->view()->setItemDelegateForColumn(smdbGrid_ds3->model()->columnOf(QString::fromLatin1(c)),
-                                                       new SomenteLeituraDelegate(smdbGrid_ds3));
+    smdbGrid_ds3->model()->setPickListColumn(QStringLiteral("TIPO"), TiposEndereco());
+    // The city: typed, or chosen by F3 or the cell's button.
+    smdbGrid_ds3->setSearchColumn(QStringLiteral("CODCIDADE"));
+    smdbGrid_ds3->setSearchHandler([this](const QString& campo) { PesquisaCidadeEndereco(campo); });
     ve->addWidget(smdbGrid_ds3);
     v->addWidget(enderecos, 1);
 }
@@ -291,12 +247,16 @@ void TfrmCAD0014::montarInformacoes() {
     dbedtCODPRAZO_ds1->setObjectName(QStringLiteral("dbedtCODPRAZO_ds1"));
     dbedtCODPRAZO_ds1->setMaximumWidth(90);
     spdbtnPesqPrazo = botaoPesquisa("spdbtnPesqPrazo", QStringLiteral("Pesquisar forma de pagamento (F3)"));
-    auto* nomePrazo = campoExibicao(credito, &m, QStringLiteral("NOMEPRAZO"), QStringLiteral("edtNOMEPRAZO"));
+    auto* nomePrazo = new DBEdit(&m, QStringLiteral("NOMEPRAZO"), credito);
+    nomePrazo->setObjectName(QStringLiteral("dbedtNOMEPRAZO_ds1"));
+    nomePrazo->setFocusPolicy(Qt::NoFocus);
     dbedtCODTABPRECO_ds1 = new DBEdit(&m, QStringLiteral("CODTABPRECO"), credito);
     dbedtCODTABPRECO_ds1->setObjectName(QStringLiteral("dbedtCODTABPRECO_ds1"));
     dbedtCODTABPRECO_ds1->setMaximumWidth(90);
     spdbtnPesqTabelaPreco = botaoPesquisa("spdbtnPesqTabelaPreco", QStringLiteral("Pesquisar tabela de preço (F3)"));
-    auto* nomeTabela = campoExibicao(credito, &m, QStringLiteral("NOMETABPRECO"), QStringLiteral("edtNOMETABPRECO"));
+    auto* nomeTabela = new DBEdit(&m, QStringLiteral("NOMETABPRECO"), credito);
+    nomeTabela->setObjectName(QStringLiteral("dbedtNOMETABPRECO_ds1"));
+    nomeTabela->setFocusPolicy(Qt::NoFocus);
     g->addWidget(rotulo(credito, m, "CODPRAZO", dbedtCODPRAZO_ds1), 0, 0);
     g->addWidget(rotulo(credito, m, "NOMEPRAZO", nomePrazo), 0, 2);
     g->addWidget(dbedtCODPRAZO_ds1, 1, 0);
@@ -340,6 +300,32 @@ void TfrmCAD0014::montarFinanceiro() {
         return std::nullopt;
     });
     v->addWidget(smdbGrid_ds4, 1);
+}
+
+// ---- Company customers ------------------------------------------------------------
+
+void TfrmCAD0014::mostrarClienteEmpresa() {
+    RecordSet& m = DMCAD0014->cdsTABM1;
+    const bool empresa = m.active() && (m.editing() || !m.isEmpty()) && m.field(QStringLiteral("CLIENTE")).asInteger() != 0;
+    if (empresa == FbClienteEmpresa) return;
+    FbClienteEmpresa = empresa;
+    // A customer that came from the company cannot be saved here: nothing of it
+    // is offered for typing (and its received names are shown decoded).
+    for (const char* c : {"NOME", "NOMEFANTASIA", "DTNASCFUND", "CNPJ_CPF", "IE_RG", "EMAIL", "PGINTERNET", "OBS",
+                          "CODPRAZO", "CODTABPRECO"})
+        m.field(QString::fromLatin1(c)).setUserReadOnly(empresa);
+    rbFisica->setEnabled(!empresa);
+    rbJuridica->setEnabled(!empresa);
+    const std::vector<NavButton> leitura{NavButton::First, NavButton::Prior, NavButton::Next, NavButton::Last};
+    std::vector<NavButton> todos = leitura;
+    todos.insert(todos.end(), {NavButton::Insert, NavButton::Delete, NavButton::Edit});
+    for (DataGrid* g : {smdbGrid_ds2, smdbGrid_ds3}) {
+        g->model()->setReadOnly(empresa);
+        g->view()->viewport()->update();
+    }
+    for (const char* n : {"dbNavigator_ds2", "dbNavigator_ds3"})
+        if (auto* nav = findChild<RecordNavigator*>(QString::fromLatin1(n))) nav->setVisibleButtons(empresa ? leitura : todos);
+    CarregaLabel();
 }
 
 // ---- Person type and its mask -------------------------------------------------
@@ -409,11 +395,9 @@ void TfrmCAD0014::spdbtnPesqTabelaPrecoClick() {
     if (!tabela.isEmpty()) m.setValue(QStringLiteral("CODTABPRECO"), tabela);
 }
 
-void TfrmCAD0014::PesquisaCidadeEndereco() {
-    DataGrid* g = smdbGrid_ds3;
-    const int f = g->model()->fieldOf(g->view()->currentIndex().column());
+void TfrmCAD0014::PesquisaCidadeEndereco(const QString& sCampo) {
+    if (sCampo != QLatin1String("CODCIDADE")) return;
     RecordSet& e = DMCAD0014->cdsTABD2;
-    if (f < 0 || e.fieldDef(f).name != QLatin1String("CODCIDADE")) return;
     EditarCds(e);
     const qlonglong cidade = PesquisaCidade(objectName(), QStringLiteral("CODCIDADE"));
     if (cidade != 0) e.setValue(QStringLiteral("CODCIDADE"), cidade);
@@ -432,10 +416,13 @@ bool TfrmCAD0014::FuncaoTeclado(int key, Qt::KeyboardModifiers mod) {
             spdbtnPesqTabelaPrecoClick();
             return true;
         }
-        if (foco && (foco == smdbGrid_ds3->view() || smdbGrid_ds3->view()->isAncestorOf(foco))) {
-            PesquisaCidadeEndereco();
-            return true;
-        }
+    }
+    // In a grid (or a cell's editor) Enter and F3 belong to the grid: Enter
+    // writes the cell and moves to the next one, F3 runs the cell's search.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F3) {
+        QWidget* foco = QApplication::focusWidget();
+        for (DataGrid* g : {smdbGrid_ds2, smdbGrid_ds3, smdbGrid_ds4})
+            if (foco && g->isAncestorOf(foco)) return false;
     }
     return TfrmPadrao001::FuncaoTeclado(key, mod);
 }

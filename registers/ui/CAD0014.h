@@ -34,7 +34,8 @@ public:
     // Searches of the credit options and of the address's city (F3).
     void spdbtnPesqPrazoClick();
     void spdbtnPesqTabelaPrecoClick();
-    void PesquisaCidadeEndereco();
+    // The grid's search of an address cell: the city for CODCIDADE, nothing else.
+    void PesquisaCidadeEndereco(const QString& sCampo);
 
     bool FuncaoTeclado(int key, Qt::KeyboardModifiers mod = Qt::NoModifier) override;
 
@@ -46,14 +47,13 @@ public:
     QGroupBox* rgTipoPessoa = nullptr;
     QRadioButton* rbFisica = nullptr;
     QRadioButton* rbJuridica = nullptr;
-    QLineEdit* edtCLIENTE = nullptr;
+    DBEdit* edtCLIENTE = nullptr;
     DBEdit* dbedtNOME_ds1 = nullptr;
     DBMaskEdit* dbedtCNPJ_CPF_ds1 = nullptr;
     DBEdit* dbedtCODPRAZO_ds1 = nullptr;
     DBEdit* dbedtCODTABPRECO_ds1 = nullptr;
     QToolButton* spdbtnPesqPrazo = nullptr;
     QToolButton* spdbtnPesqTabelaPreco = nullptr;
-    QToolButton* btnPesqCidade = nullptr;
     DataGrid* smdbGrid_ds2 = nullptr;  // phones
     DataGrid* smdbGrid_ds3 = nullptr;  // addresses
     DataGrid* smdbGrid_ds4 = nullptr;  // receivables
@@ -68,8 +68,11 @@ private:
     void montarFinanceiro();
     void mostrarTipoPessoa();
     void escolherTipoPessoa(const QString& sTipo);
+    // A company customer (CLIENTE other than 0) is shown read-only.
+    void mostrarClienteEmpresa();
 
     TDMCAD0014* DMCAD0014 = nullptr;
+    bool FbClienteEmpresa = false;
 };
 
 } // namespace kivaro

@@ -6,6 +6,7 @@
 #include "app/UPrincipal.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "common/ui/UFuncPesquisa.h"
+#include "common/ui/UFuncTela.h"
 #include "common/ui/UPesquisaGeral.h"
 #include "db/UBD.h"
 #include "db/UDMPrincipal.h"
@@ -161,6 +162,124 @@ TEST_F(TelaClientes, CtrlF2CadastraEEncontraDeNovo) {
     EXPECT_EQ(banco.dialogos().textos(), QStringList{});
     janela.DestroiJanelas();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The addresses grid by keys alone: the type picked by its first letter, Enter
+// from cell to cell past the columns the user does not type (city name, UF),
+// F3 on the city code opens the city search, an unknown city code typed is
+// refused with its message and the address stays in editing.
+TEST_F(TelaClientes, EnderecoPorTeclasComPesquisaDaCidade) {
+    executarSQL("INSERT INTO CAD0006 (CODIGO, NOME, UF, CEP) VALUES (3550308, 'São Paulo', 'SP', '01000000')");
+    TfrmCAD0014 tela;
+    tela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+    QApplication::setActiveWindow(&tela);
+    QTest::keyClick(tela.mePesquisa, Qt::Key_F5);
+    RecordSet& e = tela.DM()->cdsTABD2;
+    tela.findChild<RecordNavigator*>("dbNavigator_ds3")->button(NavButton::Insert)->click();
+    ASSERT_EQ(e.state(), RecordState::Insert);
+    DataGrid* g = tela.smdbGrid_ds3;
+    const auto coluna = [g](const char* campo) { return g->model()->columnOf(QString::fromLatin1(campo)); };
+    g->view()->setFocus();
+    g->view()->setCurrentIndex(g->model()->index(0, coluna("TIPO")));
+    // Keys go where a user's would: to the widget that has the focus (the
+    // first one opens the cell's editor).
+    const auto digitarEnter = [](const QString& texto) {
+        for (QChar c : texto) teclar(QApplication::focusWidget(), QString(c));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+
+    digitarEnter("E");
+    EXPECT_EQ(e.value("TIPO").toString(), "E");
+    EXPECT_EQ(g->model()->data(g->model()->index(0, coluna("TIPO"))).toString(), "Entrega");
+    EXPECT_EQ(g->view()->currentIndex().column(), coluna("CEP"));
+    digitarEnter("88000000");
+    EXPECT_EQ(e.value("CODCIDADE").toInt(), 4205407);
+    EXPECT_EQ(g->view()->currentIndex().column(), coluna("ENDERECO"));
+    for (const char* t : {"Rua d'Água", "10", "", "Centro"}) digitarEnter(QString::fromUtf8(t));
+    EXPECT_EQ(e.value("ENDERECO").toString(), QStringLiteral("Rua d'Água"));
+    EXPECT_EQ(e.value("BAIRRO").toString(), "Centro");
+    ASSERT_EQ(g->view()->currentIndex().column(), coluna("CODCIDADE"));
+    EXPECT_FALSE(g->model()->isCellEditable(0, coluna("NOMECIDADE")));
+    EXPECT_FALSE(g->model()->isCellEditable(0, coluna("UF")));
+
+    // F3: the city search, by name.
+    definirExibidorPesquisa([](TfrmPesquisaGeral& w) {
+        w.show();
+        w.ClicarTitulo(w.colunaDe(QStringLiteral("NOME")), false);
+        teclar(w.edtPesquisa, QStringLiteral("São"));
+        QTest::keyClick(w.edtPesquisa, Qt::Key_F8);
+        return w.result();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    EXPECT_EQ(e.value("CODCIDADE").toInt(), 3550308);
+    EXPECT_EQ(e.value("NOMECIDADE").toString(), QStringLiteral("São Paulo"));
+    EXPECT_EQ(e.value("UF").toString(), "SP");
+    EXPECT_EQ(banco.dialogos().textos(), QStringList{});
+
+    // An unknown city code: refused, the address still being typed.
+    digitarEnter("1234");
+    EXPECT_EQ(banco.dialogos().textos(), QStringList{QStringLiteral("Cidade não cadastrada.")});
+    EXPECT_EQ(e.state(), RecordState::Insert);
+    EXPECT_EQ(e.value("ENDERECO").toString(), QStringLiteral("Rua d'Água"));
+    EXPECT_EQ(g->view()->currentIndex().column(), coluna("CODCIDADE"));
+    tela.DM()->cdsTABM1.cancel();
+}
+
+// A customer that came from the company: shown read-only, received names decoded,
+// its lists browsed but not changed, its receivables listed with the overdue colour.
+TEST_F(TelaClientes, ClienteDaEmpresaSomenteLeitura) {
+    executarSQL("UPDATE CAD0011 SET NOME = 'Boutique &amp; Filhos' WHERE CODIGO = 1");
+    executarSQL("INSERT INTO CAD0012 (CODPESSOA, CODINTERNO, TIPO, DDD, FONE) VALUES (1, 1, 'C', '48', '99999-0001')");
+    executarSQL("INSERT INTO CAD0013 (CODPESSOA, CODSEQ, TIPO, ENDERECO, CODCIDADE) VALUES (1, 1, 'P', 'Rua A', 4205407)");
+    executarSQL("INSERT INTO FIN0001 (CODIGO, PARCELA, CODPESSOA, DUPLICATA, DTEMISSAO, DTVENCTO, VLRRECEBER) VALUES "
+                "(901, 1, 1, '901/1', '2024-01-10', '2099-02-10', 10)");
+    TfrmCAD0014 tela;
+    tela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+    pesquisaRapida(&tela, "123");
+    EXPECT_EQ(tela.dbedtNOME_ds1->text(), QStringLiteral("Boutique & Filhos"));
+    EXPECT_TRUE(tela.dbedtNOME_ds1->isReadOnly());
+    EXPECT_TRUE(tela.dbedtCNPJ_CPF_ds1->isReadOnly());
+    EXPECT_EQ(tela.edtCLIENTE->text(), "000123");
+    EXPECT_FALSE(tela.rbFisica->isEnabled());
+    for (DataGrid* g : {tela.smdbGrid_ds2, tela.smdbGrid_ds3})
+        for (int c = 0; c < g->model()->columnCount(); ++c) EXPECT_FALSE(g->model()->isCellEditable(0, c)) << c;
+    EXPECT_EQ(tela.smdbGrid_ds2->model()->data(tela.smdbGrid_ds2->model()->index(0, 0)).toString(), "Celular");
+    EXPECT_FALSE(tela.findChild<RecordNavigator*>("dbNavigator_ds3")->button(NavButton::Insert)->isVisibleTo(&tela));
+    // No city search on its addresses.
+    bool pesquisou = false;
+    definirExibidorPesquisa([&pesquisou](TfrmPesquisaGeral&) {
+        pesquisou = true;
+        return 0;
+    });
+    DataGrid* enderecos = tela.smdbGrid_ds3;
+    enderecos->view()->setCurrentIndex(enderecos->model()->index(0, enderecos->model()->columnOf("CODCIDADE")));
+    EXPECT_FALSE(enderecos->searchCurrent());
+    EXPECT_FALSE(pesquisou);
+    // Overdue first (on its colour), then one due later (on the even-row colour).
+    RecordSetModel* receber = tela.smdbGrid_ds4->model();
+    ASSERT_EQ(receber->rowCount(), 2);
+    EXPECT_EQ(receber->data(receber->index(1, 0)).toString(), "901/1");
+    tela.DM()->cdsTABD3.first();
+    tela.smdbGrid_ds4->view()->clearSelection();
+    EXPECT_EQ(receber->data(receber->index(0, 0), Qt::BackgroundRole).value<QBrush>().color(), CorGridContaVencida());
+    EXPECT_EQ(receber->data(receber->index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), CorGrid());
+
+    // F8 after F7 still says why nothing can be saved.
+    QTest::keyClick(tela.dbedtNOME_ds1, Qt::Key_F7);
+    QTest::keyClick(tela.dbedtNOME_ds1, Qt::Key_F8);
+    EXPECT_EQ(banco.dialogos().textos(), QStringList{QStringLiteral("O cadastro não pode ser alterado.")});
+    tela.DM()->cdsTABM1.cancel();
+
+    // A new customer after it: everything open for typing again.
+    QTest::keyClick(tela.dbedtNOME_ds1, Qt::Key_F5);
+    EXPECT_FALSE(tela.dbedtNOME_ds1->isReadOnly());
+    EXPECT_TRUE(tela.rbFisica->isEnabled());
+    EXPECT_FALSE(tela.smdbGrid_ds3->model()->readOnly());
+    EXPECT_TRUE(tela.findChild<RecordNavigator*>("dbNavigator_ds3")->button(NavButton::Insert)->isVisibleTo(&tela));
+    EXPECT_TRUE(tela.edtCLIENTE->isReadOnly());
+    tela.DM()->cdsTABM1.cancel();
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "common/AdaptadoresRecordSet.h"
 #include "db/UBD.h"
 #include "db/UDMPrincipal.h"
+#include "platform/Erro.h"
 #include "registers/CAD0014DM.h"
 #include "tests/support/BancoDeTeste.h"
 
 #include <QSqlRecord>
 #include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace kivaro;
@@ -95,10 +97,18 @@ TEST_F(Clientes, CarregaClienteComListas) {
     ASSERT_EQ(cad.cdsTABD3.recordCount(), 1);
     EXPECT_EQ(cad.cdsTABD3.field("DTVENCTO").displayText(), "10/02/2024");
     // The receivables come from the company: never changed here.
-    EXPECT_THROW(cad.cdsTABD3.edit(), AbortSilencioso);
-    EXPECT_THROW(cad.cdsTABD3.insert(), AbortSilencioso);
-    EXPECT_THROW(cad.cdsTABD3.deleteRecord(), AbortSilencioso);
+    EXPECT_TRUE(cad.cdsTABD3.readOnly());
+    EXPECT_THROW(cad.cdsTABD3.edit(), Erro);
+    EXPECT_THROW(cad.cdsTABD3.insert(), Erro);
+    EXPECT_THROW(cad.cdsTABD3.deleteRecord(), Erro);
+    EXPECT_EQ(cad.cdsTABD3.recordCount(), 1);
     EXPECT_TRUE(mensagens().isEmpty());
+    // What the module fills itself is not typed by the user; the codes are.
+    for (auto [rs, campo, digitavel] : {std::tuple{&cad.cdsTABM1, "CLIENTE", false}, {&cad.cdsTABM1, "NOMEPRAZO", false},
+                                        {&cad.cdsTABM1, "NOMETABPRECO", false}, {&cad.cdsTABM1, "CODPRAZO", true},
+                                        {&cad.cdsTABD2, "NOMECIDADE", false}, {&cad.cdsTABD2, "UF", false},
+                                        {&cad.cdsTABD2, "CODCIDADE", true}, {&cad.cdsTABD1, "TIPO", true}})
+        EXPECT_EQ(rs->field(campo).def().editableByUser(), digitavel) << campo;
 }
 
 TEST_F(Clientes, PesquisaRapidaPeloNumeroDaEmpresa) {
@@ -307,8 +317,17 @@ TEST_F(Clientes, ChecagemDosDadosNaOrdem) {
             cad.cdsTABM1.deleteRecord();
             continue;
         }
+        // Refused: the record stays in insertion with everything typed, lists included.
+        const auto digitado = [&cad] {
+            QStringList v;
+            for (const char* f : {"NOME", "CNPJ_CPF", "IE_RG", "EMAIL", "TIPOPESSOA"}) v << cad.cdsTABM1.value(f).toString();
+            return v << QString::number(cad.cdsTABD1.recordCount()) << QString::number(cad.cdsTABD2.recordCount());
+        };
+        const QStringList antes = digitado();
         EXPECT_THROW(cad.cdsTABM1.post(), AbortSilencioso) << c.nome;
         EXPECT_EQ(mensagens(), c.mensagens) << c.nome;
+        EXPECT_EQ(cad.cdsTABM1.state(), RecordState::Insert) << c.nome;
+        EXPECT_EQ(digitado(), antes) << c.nome;
         EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0011"), "3") << c.nome;
     }
 }
