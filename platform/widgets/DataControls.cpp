@@ -116,14 +116,16 @@ void DBEdit::show() {
     const bool ativo = f.isValid() && f.recordSet().active();
     setReadOnly(!link_->editable());
     QString valor = ativo ? f.editText() : QString();
-    // A box the user cannot type into shows stored texts as a reader sees them
-    // (names received with XML escapes); an editable one keeps the stored text,
-    // so that leaving it unchanged writes nothing back.
-    if (!link_->editable() && ativo && (f.def().type == FieldType::Text || f.def().type == FieldType::FixedText || f.def().type == FieldType::Memo))
-        valor = TextoExibido(valor);
-    // Without a mask of its own it shows the field's display text (a number in
-    // its display format, as "000123").
-    if (!link_->editable() && ativo && !masked()) valor = f.displayText();
+    // A box the user cannot type into shows what a reader sees: the field's
+    // display text (numbers in their format, as "000123"; names received with
+    // XML escapes decoded). An editable box keeps the stored text, so leaving it
+    // unchanged writes nothing back.
+    if (!link_->editable() && ativo) {
+        if (!masked())
+            valor = f.displayText();
+        else if (f.def().type == FieldType::Text || f.def().type == FieldType::FixedText || f.def().type == FieldType::Memo)
+            valor = TextoExibido(valor);
+    }
     if (masked()) {
         setMaxLength(32767);
         setText(motorMascara().formatar(mask_, valor));
