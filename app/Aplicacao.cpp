@@ -13,6 +13,7 @@
 #include "platform/dialogs/TextosPadrao.h"
 #include "sync/UDMSincronizar.h"
 #include "sync/USincronizar.h"
+#include "orders/ui/UHistoricoVenda.h"
 #include "registers/ui/CAD0030.h"
 #include "registers/ui/UImagem.h"
 #include "server/TarvoHTTP.h"
@@ -46,6 +47,7 @@ void RegistrarTelas() {
         auto* lista = qobject_cast<TfrmCAD0030*>(frmCAD0030.data());
         return lista ? new TfrmImagem(dono, lista->DM()) : nullptr;
     });
+    RegisterClass(QStringLiteral("TfrmHistoricoVenda"), [](QWidget* dono) -> QWidget* { return new TfrmHistoricoVenda(dono); });
     TfrmCAD0030::AbrirImagem = [] {
         if (frmPrincipal) frmPrincipal->CriarForm(QStringLiteral("TfrmImagem"), frmImagem, true);
     };
