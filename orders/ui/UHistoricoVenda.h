@@ -28,6 +28,8 @@ public:
     ~TfrmHistoricoVenda() override;
 
     TDMHistoricoVenda* DM() const { return DMHistoricoVenda; }
+    // The designed size (set with resize) is the size the child window opens with.
+    QSize sizeHint() const override { return testAttribute(Qt::WA_Resized) ? size() : QWidget::sizeHint(); }
 
     // Opens the order in the order window, then prints it (bImprimir) and
     // e-mails the printout (bEnviaEmail). Set by the program once the order
