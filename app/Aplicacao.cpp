@@ -13,6 +13,7 @@
 #include "platform/dialogs/TextosPadrao.h"
 #include "sync/UDMSincronizar.h"
 #include "sync/USincronizar.h"
+#include "orders/ui/FAT0001.h"
 #include "orders/ui/UHistoricoVenda.h"
 #include "registers/ui/CAD0030.h"
 #include "registers/ui/UImagem.h"
@@ -42,6 +43,7 @@ void RegistrarTelas() {
     TDMSincronizar::importarMensagens = [](const QString& pasta) { PercorreArquivosMensagens(pasta); };
     RegisterClass(QStringLiteral("TfrmMensagem"), [](QWidget* dono) -> QWidget* { return new TfrmMensagem(dono); });
     RegisterClass(QStringLiteral("TfrmCAD0030"), [](QWidget* dono) -> QWidget* { return new TfrmCAD0030(dono); });
+    RegisterClass(QStringLiteral("TfrmFAT0001"), [](QWidget* dono) -> QWidget* { return new TfrmFAT0001(dono); });
     // The picture viewer shows the open product list's current line.
     RegisterClass(QStringLiteral("TfrmImagem"), [](QWidget* dono) -> QWidget* {
         auto* lista = qobject_cast<TfrmCAD0030*>(frmCAD0030.data());

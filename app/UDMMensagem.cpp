@@ -1,6 +1,7 @@
 #include "app/UDMMensagem.h"
 
 #include "common/UFuncoes.h"
+#include "common/UFuncoesRecordSet.h"
 #include "db/Consultas.h"
 #include "db/ProvedorSQL.h"
 #include "db/UBD.h"
@@ -131,42 +132,37 @@ void ThRecebeMensagens::run() {
 
 // ---- Notice window's data module ----------------------------------------------------
 
-TDMMensagem::TDMMensagem() : cdsTABM1_(std::make_unique<RecordSet>(QStringLiteral("cdsTABM1"))) {
-    RecordSet& rs = *cdsTABM1_;
-    FieldDef codigo = FieldDef::integer(QStringLiteral("CODIGO"));
-    codigo.key = true;
-    codigo.written = false;
-    FieldDef data = FieldDef::text(QStringLiteral("DATA"), 10);
-    data.label = QStringLiteral("Data");
-    data.written = false;
-    FieldDef msg = FieldDef::text(QStringLiteral("MSG"), 1000);
-    msg.label = QStringLiteral("Mensagem");
-    msg.written = false;
-    rs.addField(codigo);
-    rs.addField(data);
-    rs.addField(msg);
+TDMMensagem::TDMMensagem(QObject* parent) : TDMPADRAO001(parent) {
+    FsNomeTabela = QStringLiteral("MSG");
+    FsModulo = QStringLiteral("MENSAGEM");
+    FsCampoChave = QStringLiteral("CODIGO");
+    FsDescricaoLog = QStringLiteral("Mensagem lida");
+    RecordSet& rs = cdsTABM1;
+    rs.addField(FieldDef::integer(QStringLiteral("CODIGO")).asKey().notWritten());
+    rs.addField(FieldDef::text(QStringLiteral("DATA"), 10).withLabel(QStringLiteral("Data")).notWritten());
+    rs.addField(FieldDef::text(QStringLiteral("MSG"), 1000).withLabel(QStringLiteral("Mensagem")).notWritten());
     rs.addField(FieldDef::text(QStringLiteral("LIDA"), 1));
-    rs.setProvider(ProvedorSQL::padrao());
-    rs.setCommandText(QStringLiteral("SELECT CODIGO, DATA, MSG, LIDA FROM MSG ORDER BY CODIGO"));
-    rs.open();
+    // Without a number every notice is listed.
+    rs.setCommandText(QStringLiteral("SELECT CODIGO, DATA, MSG, LIDA FROM MSG "
+                                     "WHERE CODIGO = COALESCE(:PARCODIGO, CODIGO) ORDER BY CODIGO"));
+    rs.setUpdateTable(QStringLiteral("MSG"));
+    rs.setParam(QStringLiteral("PARCODIGO"), QVariant());
+    Criar();
 }
 
-TDMMensagem::~TDMMensagem() = default;
-
 void TDMMensagem::MarcarLida() {
-    RecordSet& rs = *cdsTABM1_;
+    RecordSet& rs = cdsTABM1;
     if (rs.isEmpty() || rs.value(QStringLiteral("LIDA")).toString() == QLatin1String("S")) return;
-    rs.edit();
+    EditarCds(rs);
     rs.setValue(QStringLiteral("LIDA"), QStringLiteral("S"));
     rs.post();
-    rs.applyUpdates(0);
     emit avisosMensagens().alteradas();
 }
 
 void TDMMensagem::ApagarTodas() {
     executarSQL(QStringLiteral("DELETE FROM MSG"));
-    cdsTABM1_->close();
-    cdsTABM1_->open();
+    cdsTABM1.close();
+    cdsTABM1.open();
     GravaLog(QStringLiteral("MSG"), QString(), QStringLiteral("E"),
              QStringLiteral("Deletou todas as mensagens em: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
              QStringLiteral("MENSAGEM"));

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "common/UPadrao001DM.h"
+
 #include <QObject>
 #include <QString>
 #include <QThread>
-#include <memory>
 
 namespace kivaro {
-
-class RecordSet;
 
 // Number of company notices not yet read (rows whose LIDA is empty are not counted).
 int TemMensagensNaoLida();
@@ -49,20 +48,17 @@ private:
     QString sDiretorioDown_;
 };
 
-// The notice window's data module: every notice ordered by number; only LIDA
-// is written back, by CODIGO.
-class TDMMensagem {
+// The notice window's data module, a standard data module over MSG: every
+// notice ordered by number (PesquisaRapida opens one by its number); only
+// LIDA is written back, by CODIGO, through the standard save.
+class TDMMensagem : public TDMPADRAO001 {
+    Q_OBJECT
 public:
-    TDMMensagem();
-    ~TDMMensagem();
-    RecordSet& cdsTABM1() { return *cdsTABM1_; }
+    explicit TDMMensagem(QObject* parent = nullptr);
     // Marks the current notice read and saves it at once.
     void MarcarLida();
     // "DELETE FROM MSG", reloads the list and logs it.
     void ApagarTodas();
-
-private:
-    std::unique_ptr<RecordSet> cdsTABM1_;
 };
 
 } // namespace kivaro

@@ -20,7 +20,7 @@ TfrmMensagem::TfrmMensagem(QWidget* parent) : QWidget(parent), dm_(std::make_uni
     setObjectName(QStringLiteral("frmMensagem"));
     setWindowTitle(QStringLiteral("Mensagens"));
     setAttribute(Qt::WA_DeleteOnClose);
-    RecordSet& rs = dm_->cdsTABM1();
+    RecordSet& rs = dm_->cdsTABM1;
     grid = new DataGrid(&rs, this);
     grid->setObjectName(QStringLiteral("grdMensagem"));
     grid->model()->setColumns({QStringLiteral("DATA"), QStringLiteral("MSG")});

@@ -250,26 +250,6 @@ QString CamposSelect(const QStringList& Campos) { return Campos.join(QStringLite
 
 // ---- Locate ---------------------------------------------------------------
 
-void ResultadoSQL::fecharEAbrir(const QString& sqlTexto, const QVariantList& valores) {
-    comando = sqlTexto;
-    colunas.clear();
-    linhas.clear();
-    QSqlQuery q = executarSQL(sqlTexto, valores);
-    const QSqlRecord r = q.record();
-    for (int i = 0; i < r.count(); ++i) colunas << r.fieldName(i);
-    while (q.next()) {
-        QVariantList l;
-        for (int i = 0; i < r.count(); ++i) l << q.value(i);
-        linhas.push_back(l);
-    }
-}
-
-QVariant ResultadoSQL::valor(int linha, const QString& coluna) const {
-    const qsizetype c = colunas.indexOf(coluna, 0);
-    if (linha < 0 || static_cast<size_t>(linha) >= linhas.size() || c < 0) return QVariant();
-    return linhas[static_cast<size_t>(linha)].value(c);
-}
-
 bool LocateSQL(const QString& TableName, AlvoLocate& DataSet, const QStringList& KeyFields,
                const QVariantList& KeyValues, const TiposCampos& FieldType, const QString& SQLPadrao,
                const QString& sWhereLivre) {

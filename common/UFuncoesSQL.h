@@ -52,25 +52,14 @@ QString PreparaSQLPadrao(const QString& SQLPadrao);
 QString CamposSelect(const QStringList& Campos);
 
 // ---- Locate into a record set ---------------------------------------------
-// What LocateSQL fills: any record set able to take a statement with bound
-// values and say whether it holds rows.
+// What LocateSQL fills: a record set able to take a statement with bound
+// values and say whether it holds rows (LocateRecordSet, in the record-set
+// adapters).
 class AlvoLocate {
 public:
     virtual ~AlvoLocate() = default;
     virtual void fecharEAbrir(const QString& sql, const QVariantList& valores) = 0;
     virtual bool vazio() const = 0;
-};
-
-// A plain in-memory result: column names and rows.
-class ResultadoSQL : public AlvoLocate {
-public:
-    void fecharEAbrir(const QString& sql, const QVariantList& valores) override;
-    bool vazio() const override { return linhas.empty(); }
-    QVariant valor(int linha, const QString& coluna) const;
-
-    QString comando;
-    QStringList colunas;
-    std::vector<QVariantList> linhas;
 };
 
 // Opens `DataSet` on the rows of `TableName` (or of SQLPadrao cut before its

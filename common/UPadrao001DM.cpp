@@ -33,6 +33,7 @@ void TDMPADRAO001::Criar() {
 }
 
 void TDMPADRAO001::PesquisaRapida(const QVariant& vCodigo) {
+    if (cdsTABM1.editing()) cdsTABM1.post();
     cdsTABM1.close();
     cdsTABM1.setParam(QStringLiteral("PAR") + FsCampoChave, vCodigo);
     cdsTABM1.open();
@@ -65,8 +66,8 @@ void TDMPADRAO001::cdsTABM1BeforeDelete(RecordSet& rs) {
 }
 
 void TDMPADRAO001::cdsTABM1AfterDelete(RecordSet& rs) {
-    GravaDados(rs);
-    gravarLog(QStringLiteral("E"));
+    // A deletion the database refused is put back and leaves no log row.
+    if (GravaDados(rs) == 0) gravarLog(QStringLiteral("E"));
 }
 
 void TDMPADRAO001::gravarLog(const QString& sOperacao) {
@@ -82,11 +83,14 @@ void TDMPADRAO001::DetalheBeforeInsert(RecordSet&) {
 
 void TDMPADRAO001::DetalheBeforeDelete(RecordSet&) { EditarCds(cdsTABM1); }
 
-TDMPADRAO002::TDMPADRAO002(QObject* parent) : TDMPADRAO001(parent) {
-    cdsTABD1.setProvider(ProvedorSQL::padrao());
-    cdsTABD1.beforeInsert = [this](RecordSet& rs) { DetalheBeforeInsert(rs); };
-    cdsTABD1.beforeDelete = [this](RecordSet& rs) { DetalheBeforeDelete(rs); };
+void TDMPADRAO001::LigarEventosDetalhe(RecordSet& detalhe) {
+    detalhe.setProvider(ProvedorSQL::padrao());
+    detalhe.onReconcileError = reconcileTratarErro();
+    detalhe.beforeInsert = [this](RecordSet& rs) { DetalheBeforeInsert(rs); };
+    detalhe.beforeDelete = [this](RecordSet& rs) { DetalheBeforeDelete(rs); };
 }
+
+TDMPADRAO002::TDMPADRAO002(QObject* parent) : TDMPADRAO001(parent) { LigarEventosDetalhe(cdsTABD1); }
 
 void TDMPADRAO002::LigarDetalhe(const std::vector<std::pair<QString, QString>>& links) {
     cdsTABM1.addDetail(cdsTABD1, links);

@@ -27,7 +27,8 @@ public:
     // Opens the master (the data module's creation).
     void Criar();
     // Reads the master again for the code (parameter "PAR" + FsCampoChave);
-    // "Código não cadastrado" when nothing came back.
+    // "Código não cadastrado" when nothing came back. A pending edit or
+    // insertion is saved first, as before any re-read: nothing typed is lost.
     void PesquisaRapida(const QVariant& vCodigo);
 
     RecordSet cdsTABM1{QStringLiteral("cdsTABM1")};
@@ -43,6 +44,9 @@ public:
     // a deletion puts the master into edit state so that it is written with it.
     void DetalheBeforeInsert(RecordSet& detalhe);
     void DetalheBeforeDelete(RecordSet& detalhe);
+    // Gives a descendant's detail set the SQL provider, the refused-row
+    // messages and the two handlers above.
+    void LigarEventosDetalhe(RecordSet& detalhe);
 
 protected:
     // Master events; descendants extend them and call these.
@@ -52,6 +56,7 @@ protected:
     virtual void cdsTABM1AfterPost(RecordSet& rs);
     virtual void cdsTABM1AfterCancel(RecordSet& rs);
     virtual void cdsTABM1BeforeDelete(RecordSet& rs);
+    // Applies the deletion; the "E" row is logged only when it was written.
     virtual void cdsTABM1AfterDelete(RecordSet& rs);
 
     void gravarLog(const QString& sOperacao);

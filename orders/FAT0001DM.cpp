@@ -72,7 +72,10 @@ void tabelaDigitadaMaiuscula(Field f, const QString& s) { tabelaDigitada(f, s.to
 
 } // namespace
 
-TDMFAT0001::TDMFAT0001(QObject* parent) : QObject(parent) {
+TDMFAT0001::TDMFAT0001(QObject* parent) : TDMPADRAO002(parent) {
+    FsNomeTabela = QStringLiteral("FAT0001");
+    FsModulo = QStringLiteral("FAT0001");
+    FsCampoChave = QStringLiteral("CODIGO");
     iCasasDecValor = CasasDecValor();
     iCasasDecQtde = CasasDecQtde();
     FbTemTabPreco = SelectFrom(QStringLiteral("SELECT COUNT(*) FROM CAD0028 WHERE ATIVO = 'S' ")).toLongLong() > 0;
@@ -85,10 +88,12 @@ TDMFAT0001::TDMFAT0001(QObject* parent) : QObject(parent) {
     ligarEventosItens();
 
     cdsTABM1.setParam(QStringLiteral("PARCODIGO"), QVariant());
-    cdsTABM1.open();
+    Criar();
 }
 
 TDMFAT0001::~TDMFAT0001() {
+    // The history set dies before the standard module closes the master.
+    cdsTABM1.afterCancel = nullptr;
     if (cdsTABM1.active()) cdsTABM1.close();
 }
 
@@ -110,10 +115,8 @@ QString TDMFAT0001::texto(RecordSet& rs, const QString& campo) const { return rs
 
 void TDMFAT0001::definirCabecalho() {
     RecordSet& m = cdsTABM1;
-    m.setProvider(ProvedorSQL::padrao());
     m.setCommandText(sqlCabecalho);
     m.setUpdateTable(QStringLiteral("FAT0001"));
-    m.onReconcileError = reconcileTratarErro();
 
     const QString nove = QStringLiteral("000000000");
     m.addField(FieldDef::integer(QStringLiteral("CODEMPRESA")).withLabel(QStringLiteral("Empresa")).withFormat(nove));
@@ -167,10 +170,8 @@ void TDMFAT0001::definirCabecalho() {
 
 void TDMFAT0001::definirItens() {
     RecordSet& d = cdsTABD1;
-    d.setProvider(ProvedorSQL::padrao());
     d.setCommandText(sqlItens);
     d.setUpdateTable(QStringLiteral("FAT0002"));
-    d.onReconcileError = reconcileTratarErro();
 
     d.addField(FieldDef::integer(QStringLiteral("CODPEDIDO")).asKey());
     d.addField(FieldDef::integer(QStringLiteral("CODITEM")).asKey());
@@ -201,7 +202,7 @@ void TDMFAT0001::definirItens() {
     d.addField(FieldDef::text(QStringLiteral("calcProduto"), 200).calculated());
 
     d.onSetText(QStringLiteral("CODTABPRECO"), tabelaDigitada);
-    cdsTABM1.addDetail(d, {{QStringLiteral("CODPEDIDO"), QStringLiteral("CODIGO")}});
+    LigarDetalhe({{QStringLiteral("CODPEDIDO"), QStringLiteral("CODIGO")}});
 }
 
 void TDMFAT0001::definirHistorico() {
@@ -254,16 +255,8 @@ void TDMFAT0001::ligarEventosCabecalho() {
             Abort();
         }
     };
-    m.beforePost = [this](RecordSet&) { antesGravarCabecalho(); };
-    m.afterPost = [this](RecordSet&) { depoisGravarCabecalho(); };
-    m.beforeDelete = [this](RecordSet&) { antesExcluirCabecalho(); };
-    m.afterDelete = [this](RecordSet&) { depoisExcluirCabecalho(); };
     m.afterInsert = [this](RecordSet&) { emit edicaoAlterada(true); };
     m.afterEdit = [this](RecordSet&) { emit edicaoAlterada(true); };
-    m.afterCancel = [this](RecordSet& rs) {
-        if (rs.changeCount() > 0) rs.cancelUpdates();
-        emit edicaoAlterada(false);
-    };
     m.onCalcFields = [this](RecordSet& rs) {
         rs.setValue(QStringLiteral("calcVlrDesconto"),
                     static_cast<double>(ArredondaValor(numero(rs, QStringLiteral("DESCONTO")) / 100 *
@@ -288,8 +281,9 @@ void TDMFAT0001::validaCliente(Field f) {
     if (codigo != 0) VerificaLiberacao(codigo);
     if (f.isNull()) return;
 
-    ResultadoSQL cliente;
-    if (!LocateSQL(QString(), cliente, {QStringLiteral("CODIGO")}, {codigo}, {tpNumeric},
+    RecordSet cliente;
+    LocateRecordSet alvoCliente(cliente);
+    if (!LocateSQL(QString(), alvoCliente, {QStringLiteral("CODIGO")}, {codigo}, {tpNumeric},
                    QStringLiteral("SELECT A.CODIGO, A.CLIENTE, A.NOME, A.NOMEFANTASIA, A.CODPRAZO, A.CODTABPRECO  "
                                   "FROM CAD0011 A "))) {
         MensagemAtencao(QStringLiteral("Cliente não cadastrado."));
@@ -297,13 +291,13 @@ void TDMFAT0001::validaCliente(Field f) {
                                QStringLiteral("CODPESSOA_CLIENTE")});
         Abort();
     }
-    cdsTABM1.setValue(QStringLiteral("NOMEPESSOA"), cliente.valor(0, QStringLiteral("NOME")));
-    cdsTABM1.setValue(QStringLiteral("NOMEFANTASIA"), cliente.valor(0, QStringLiteral("NOMEFANTASIA")));
-    cdsTABM1.setValue(QStringLiteral("CODPESSOA_CLIENTE"), cliente.valor(0, QStringLiteral("CLIENTE")));
+    cdsTABM1.setValue(QStringLiteral("NOMEPESSOA"), cliente.value(QStringLiteral("NOME")));
+    cdsTABM1.setValue(QStringLiteral("NOMEFANTASIA"), cliente.value(QStringLiteral("NOMEFANTASIA")));
+    cdsTABM1.setValue(QStringLiteral("CODPESSOA_CLIENTE"), cliente.value(QStringLiteral("CLIENTE")));
 
-    const qlonglong prazo = cliente.valor(0, QStringLiteral("CODPRAZO")).toLongLong();
+    const qlonglong prazo = cliente.value(QStringLiteral("CODPRAZO")).toLongLong();
     if (!config().FbAlteraFormaPag && prazo != 0) cdsTABM1.setValue(QStringLiteral("CODPRAZO"), prazo);
-    const QString tabela = cliente.valor(0, QStringLiteral("CODTABPRECO")).toString();
+    const QString tabela = cliente.value(QStringLiteral("CODTABPRECO")).toString();
     if (!tabela.isEmpty()) cdsTABM1.setValue(QStringLiteral("CODTABPRECO"), tabela);
 }
 
@@ -352,7 +346,7 @@ QString TDMFAT0001::DescricaoLog() {
            texto(cdsTABM1, QStringLiteral("VLRLIQUIDO"));
 }
 
-void TDMFAT0001::antesGravarCabecalho() {
+void TDMFAT0001::cdsTABM1BeforePost(RecordSet& rs) {
     if (texto(cdsTABM1, QStringLiteral("ENVIADOEMPRESA")) != QLatin1String("N")) {
         MensagemAtencao(msgEnviado);
         Abort();
@@ -367,40 +361,31 @@ void TDMFAT0001::antesGravarCabecalho() {
     cdsTABM1.setValue(QStringLiteral("NUMTALAO"), (texto(cdsTABM1, QStringLiteral("CODIGO")) + QStringLiteral(" - ") +
                                                    config().FsCodDispositivo)
                                                       .left(15));
-    // A change is logged with the order as it was when editing began.
+    // A change is logged with the order as it was when editing began; a new
+    // order with its new number.
     if (novo) FsDescricaoLog = DescricaoLog();
-    FvCodigoChave = cdsTABM1.value(QStringLiteral("CODIGO"));
-    GravaLog(FsNomeTabela, FvCodigoChave.toString(), novo ? QStringLiteral("I") : QStringLiteral("A"), FsDescricaoLog,
-             FsModulo);
+    TDMPADRAO002::cdsTABM1BeforePost(rs);
 }
 
-void TDMFAT0001::depoisGravarCabecalho() {
-    GravaDados(cdsTABM1);
+void TDMFAT0001::cdsTABM1AfterPost(RecordSet& rs) {
+    TDMPADRAO002::cdsTABM1AfterPost(rs);
     cdsTABM1.setParam(QStringLiteral("PARCODIGO"), cdsTABM1.value(QStringLiteral("CODIGO")));
     emit edicaoAlterada(cdsTABM1.editing());
 }
 
-void TDMFAT0001::antesExcluirCabecalho() {
+void TDMFAT0001::cdsTABM1AfterCancel(RecordSet& rs) {
+    TDMPADRAO002::cdsTABM1AfterCancel(rs);
+    emit edicaoAlterada(false);
+}
+
+void TDMFAT0001::cdsTABM1BeforeDelete(RecordSet& rs) {
     if (texto(cdsTABM1, QStringLiteral("ENVIADOEMPRESA")) != QLatin1String("N")) {
         MensagemAtencao(QStringLiteral("Pedido já enviado para a empresa. Não é permitido excluir."));
         Abort();
     }
+    // One "E" row, written by the standard step once the deletion went through.
     FsDescricaoLog = DescricaoLog();
-    GravaLog(QStringLiteral("FAT0001"), QString(), QStringLiteral("E"), FsDescricaoLog, QStringLiteral("FAT0001"));
-    FvCodigoChave = cdsTABM1.value(FsCampoChave);
-}
-
-void TDMFAT0001::depoisExcluirCabecalho() {
-    GravaDados(cdsTABM1);
-    GravaLog(FsNomeTabela, FvCodigoChave.toString(), QStringLiteral("E"), FsDescricaoLog, FsModulo);
-}
-
-void TDMFAT0001::PesquisaRapida(const QVariant& vCodigo) {
-    if (cdsTABM1.editing()) cdsTABM1.post();
-    cdsTABM1.close();
-    cdsTABM1.setParam(QStringLiteral("PAR") + FsCampoChave, vCodigo);
-    cdsTABM1.open();
-    if (cdsTABM1.isEmpty()) MensagemAtencao(QStringLiteral("Código não cadastrado"));
+    TDMPADRAO002::cdsTABM1BeforeDelete(rs);
 }
 
 // ---- Discounts and totals ---------------------------------------------------
@@ -516,13 +501,9 @@ void TDMFAT0001::CalculaTotalPedido() {
 // ---- Item events --------------------------------------------------------------
 
 void TDMFAT0001::ligarEventosItens() {
+    // No item without an order, and deleting an item changes the order (so a
+    // sent order refuses it): the standard detail handlers.
     RecordSet& d = cdsTABD1;
-    d.beforeInsert = [this](RecordSet&) {
-        if (!cdsTABM1.active() || (cdsTABM1.isEmpty() && !cdsTABM1.editing())) {
-            MensagemAtencao(QStringLiteral("Registro mestre não informado."));
-            Abort();
-        }
-    };
     d.onNewRecord = [this](RecordSet& rs) {
         rs.setValue(QStringLiteral("CODPEDIDO"), cdsTABM1.value(QStringLiteral("CODIGO")));
         rs.setValue(QStringLiteral("QTDE"), 0.0);
@@ -542,8 +523,6 @@ void TDMFAT0001::ligarEventosItens() {
 
     d.beforePost = [this](RecordSet&) { antesGravarItem(); };
     d.afterPost = [this](RecordSet&) { CalculaTotalPedido(); };
-    // Deleting an item changes the order: a sent order refuses it.
-    d.beforeDelete = [this](RecordSet&) { EditarCds(cdsTABM1); };
     d.afterDelete = [this](RecordSet&) { CalculaTotalPedido(); };
 
     d.onCalcFields = [this](RecordSet& rs) {
@@ -562,8 +541,9 @@ void TDMFAT0001::ligarEventosItens() {
 void TDMFAT0001::validaProduto(Field f) {
     const QString codigo = f.asString().trimmed();
     if (codigo.isEmpty()) return;
-    ResultadoSQL produto;
-    if (!LocateSQL(QString(), produto, {QStringLiteral("PRODUTO"), QStringLiteral("ATIVO")}, {f.asString(), QStringLiteral("S")},
+    RecordSet produto;
+    LocateRecordSet alvoProduto(produto);
+    if (!LocateSQL(QString(), alvoProduto, {QStringLiteral("PRODUTO"), QStringLiteral("ATIVO")}, {f.asString(), QStringLiteral("S")},
                    {tpString, tpString},
                    QStringLiteral(" SELECT CODIGO, NOME, CODUNIDADE, PCOVENDA, DESCONTO FROM CAD0030"))) {
         MensagemAtencao(QStringLiteral("Produto não cadastrado."));
@@ -572,24 +552,25 @@ void TDMFAT0001::validaProduto(Field f) {
         cdsTABD1.cancel();
         Abort();
     }
-    const Extended descProduto = static_cast<Extended>(produto.valor(0, QStringLiteral("DESCONTO")).toDouble());
+    const Extended descProduto = static_cast<Extended>(produto.value(QStringLiteral("DESCONTO")).toDouble());
     // A product discount adds to the price-table discount of the new item.
     if (descProduto != 0)
         cdsTABD1.setValue(QStringLiteral("DESCONTO"),
                           static_cast<double>(numero(cdsTABD1, QStringLiteral("DESCONTO")) + descProduto));
-    cdsTABD1.setValue(QStringLiteral("NOMEPRODUTO"), produto.valor(0, QStringLiteral("NOME")));
-    cdsTABD1.setValue(QStringLiteral("CODPRODUTO"), produto.valor(0, QStringLiteral("CODIGO")));
+    cdsTABD1.setValue(QStringLiteral("NOMEPRODUTO"), produto.value(QStringLiteral("NOME")));
+    cdsTABD1.setValue(QStringLiteral("CODPRODUTO"), produto.value(QStringLiteral("CODIGO")));
     cdsTABD1.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(BuscaValorUnitarioItem()));
     cdsTABD1.setValue(QStringLiteral("VLRUNITORIGINAL"), cdsTABD1.value(QStringLiteral("VLRUNIT")));
-    cdsTABD1.setValue(QStringLiteral("UNIDADE"), produto.valor(0, QStringLiteral("CODUNIDADE")));
+    cdsTABD1.setValue(QStringLiteral("UNIDADE"), produto.value(QStringLiteral("CODUNIDADE")));
 }
 
 void TDMFAT0001::validaCor(Field f) {
     if (!ValidaCampo(cdsTABD1, QStringLiteral("CODCOR"), {QStringLiteral("CODIGO")}, {f.value()}, {tpString},
                      {QStringLiteral("NOMECOR")}, {QStringLiteral("NOME")}, QStringLiteral("CAD0003")))
         return;
-    ResultadoSQL corProduto;
-    if (LocateSQL(QStringLiteral("CAD0031"), corProduto,
+    RecordSet corProduto;
+    LocateRecordSet alvoCorProduto(corProduto);
+    if (LocateSQL(QStringLiteral("CAD0031"), alvoCorProduto,
                   {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")},
                   {cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(), f.asString(), QStringLiteral("S")},
                   {tpNumeric, tpString, tpString})) {
@@ -602,8 +583,9 @@ void TDMFAT0001::validaCor(Field f) {
 
 void TDMFAT0001::validaTamanho(Field f) {
     if (f.asString().trimmed().isEmpty()) return;
-    ResultadoSQL tamanhoProduto;
-    if (LocateSQL(QStringLiteral("CAD0007"), tamanhoProduto,
+    RecordSet tamanhoProduto;
+    LocateRecordSet alvoTamanhoProduto(tamanhoProduto);
+    if (LocateSQL(QStringLiteral("CAD0007"), alvoTamanhoProduto,
                   {QStringLiteral("CODPRODUTO"), QStringLiteral("CODTAMANHO"), QStringLiteral("ATIVO")},
                   {cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(), f.asString(), QStringLiteral("S")},
                   {tpNumeric, tpString, tpString})) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/UFuncoesNumeros.h"
+#include "common/UPadrao001DM.h"
 #include "platform/dataset/RecordSet.h"
 
 #include <QObject>
@@ -19,30 +20,24 @@ namespace kivaro {
 // with the header only (numbering, NUMTALAO), then items (each item post puts
 // the header into editing and recomputes the totals), then save again. A sent
 // order (ENVIADOEMPRESA other than "N") refuses edits, item changes and delete.
-class TDMFAT0001 : public QObject {
+//
+// The save, cancel, delete and log steps are the standard data module's; this
+// module adds the order's checks before them. PesquisaRapida (inherited) opens
+// the order with that number, with its items and history.
+class TDMFAT0001 : public TDMPADRAO002 {
     Q_OBJECT
 public:
     explicit TDMFAT0001(QObject* parent = nullptr);
     ~TDMFAT0001() override;
 
-    RecordSet cdsTABM1{QStringLiteral("cdsTABM1")};  // header
-    RecordSet cdsTABD1{QStringLiteral("cdsTABD1")};  // items
+    // cdsTABM1: header; cdsTABD1: items (both inherited).
     RecordSet cdsTABD2{QStringLiteral("cdsTABD2")};  // status history (read-only)
 
     // ---- Working values, set at creation ----
     int iCasasDecValor = 2;
     int iCasasDecQtde = 2;
     QString FsTipo = QStringLiteral("P");
-    QString FsModulo = QStringLiteral("FAT0001");
-    QString FsNomeTabela = QStringLiteral("FAT0001");
-    QString FsCampoChave = QStringLiteral("CODIGO");
-    QString FsDescricaoLog;
-    QVariant FvCodigoChave;
     bool FbTemTabPreco = false;   // at least one active price table
-
-    // Opens the order with that number (header, items, history); says
-    // "Código não cadastrado" when there is none.
-    void PesquisaRapida(const QVariant& vCodigo);
 
     // Recomputes VLRBRUTO and VLRLIQUIDO from the items (returned items
     // subtract). An order without items has zero totals.
@@ -80,6 +75,15 @@ signals:
     // record search off, field searches on); false after post and cancel.
     void edicaoAlterada(bool editando);
 
+protected:
+    // The order's checks, numbering and log description, then the standard log row.
+    void cdsTABM1BeforePost(RecordSet& rs) override;
+    // The standard apply; a refresh then re-reads the saved order.
+    void cdsTABM1AfterPost(RecordSet& rs) override;
+    void cdsTABM1AfterCancel(RecordSet& rs) override;
+    // A sent order is not deleted; otherwise the description for the log row.
+    void cdsTABM1BeforeDelete(RecordSet& rs) override;
+
 private:
     // Display formats of the money, unit-price and quantity fields.
     void CarregaMascara();
@@ -100,10 +104,6 @@ private:
     void validaQtde(Field f);
     void validaDescontoItem(Field f);
 
-    void antesGravarCabecalho();
-    void depoisGravarCabecalho();
-    void antesExcluirCabecalho();
-    void depoisExcluirCabecalho();
     void antesGravarItem();
 
     Extended valorTotalItemAtual(int iCasas);

@@ -3,40 +3,64 @@
 namespace kivaro {
 
 namespace {
-qsizetype posicao(const QStringList& campos, const QString& nome) {
-    for (qsizetype i = 0; i < campos.size(); ++i)
-        if (campos[i].compare(nome, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+std::vector<FieldDef> textos(const QStringList& nomes) {
+    std::vector<FieldDef> defs;
+    for (const QString& n : nomes) defs.push_back(FieldDef::text(n));
+    return defs;
 }
 } // namespace
 
-void TabelaMemoria::redefinirCampos(const QStringList& campos) {
-    campos_ = campos;
-    linhas_.clear();
+TabelaMemoria::TabelaMemoria() : rs_(std::make_unique<RecordSet>()) { definir({}); }
+
+TabelaMemoria::TabelaMemoria(const QStringList& campos) : rs_(std::make_unique<RecordSet>()) { definir(textos(campos)); }
+
+TabelaMemoria::TabelaMemoria(const std::vector<FieldDef>& campos) : rs_(std::make_unique<RecordSet>()) {
+    definir(campos);
 }
 
+TabelaMemoria::TabelaMemoria(TabelaMemoria&&) noexcept = default;
+TabelaMemoria& TabelaMemoria::operator=(TabelaMemoria&&) noexcept = default;
+TabelaMemoria::~TabelaMemoria() = default;
+
+void TabelaMemoria::definir(const std::vector<FieldDef>& campos) {
+    rs_->close();
+    rs_->clearFields();
+    for (const FieldDef& d : campos)
+        if (rs_->fieldIndex(d.name) < 0) rs_->addField(d);
+    rs_->createDataSet();
+}
+
+void TabelaMemoria::redefinirCampos(const QStringList& campos) { definir(textos(campos)); }
+
+// Nothing of a listing is ever applied: every row is pending.
+void TabelaMemoria::descartarPendentes() { rs_->emptyDataSet(); }
+
 void TabelaMemoria::acrescentar(const Registro& valores) {
-    QVariantList linha(campos_.size());
+    rs_->append();
     for (const auto& [nome, v] : valores) {
-        const qsizetype i = posicao(campos_, nome);
-        if (i >= 0) linha[i] = v;
+        const int f = rs_->fieldIndex(nome);
+        if (f >= 0) rs_->setValueOf(f, v);
     }
-    linhas_.push_back(std::move(linha));
+    rs_->post();
 }
 
 QVariant TabelaMemoria::valor(int linha, const QString& campo) const {
-    const qsizetype i = posicao(campos_, campo);
-    if (linha < 0 || linha >= quantidade() || i < 0) return {};
-    return linhas_[static_cast<size_t>(linha)][i];
+    const int f = rs_->fieldIndex(campo);
+    if (linha < 0 || linha >= quantidade() || f < 0) return {};
+    return rs_->valueAt(linha, f);
 }
 
 TabelaMemoria tabelaArquivosDispositivo() {
-    return TabelaMemoria({QStringLiteral("dispositivo"), QStringLiteral("subpasta"), QStringLiteral("nomearquivo"),
-                          QStringLiteral("processado"), QStringLiteral("arquivo")});
+    return TabelaMemoria(std::vector<FieldDef>{FieldDef::text(QStringLiteral("dispositivo")),
+                                               FieldDef::text(QStringLiteral("subpasta")),
+                                               FieldDef::text(QStringLiteral("nomearquivo")),
+                                               FieldDef::text(QStringLiteral("processado")),
+                                               FieldDef::bytes(QStringLiteral("arquivo"))});
 }
 
 TabelaMemoria tabelaImagens() {
-    return TabelaMemoria({QStringLiteral("cnpj"), QStringLiteral("nome"), QStringLiteral("imagem")});
+    return TabelaMemoria(std::vector<FieldDef>{FieldDef::text(QStringLiteral("cnpj")), FieldDef::text(QStringLiteral("nome")),
+                                               FieldDef::bytes(QStringLiteral("imagem"))});
 }
 
 } // namespace kivaro

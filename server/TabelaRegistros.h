@@ -1,17 +1,18 @@
 #pragma once
 
+#include "platform/dataset/RecordSet.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace kivaro {
 
 // Where the REST layer writes what it reads: server listings and JSON tables.
-// A record set implements it (an adapter over platform/dataset); TabelaMemoria
-// is the plain in-memory implementation used where no record set is needed.
 class TabelaRegistros {
 public:
     using Registro = std::vector<std::pair<QString, QVariant>>;
@@ -25,25 +26,35 @@ public:
     virtual void acrescentar(const Registro& valores) = 0;
 };
 
+// A listing kept in an in-memory record set (never applied to the database),
+// read by position, or bound to a grid through recordSet(). Field names
+// ignore case; texts are kept whole, whatever their length.
 class TabelaMemoria : public TabelaRegistros {
 public:
-    TabelaMemoria() = default;
-    explicit TabelaMemoria(QStringList campos) : campos_(std::move(campos)) {}
+    TabelaMemoria();
+    // Text fields of those names.
+    explicit TabelaMemoria(const QStringList& campos);
+    explicit TabelaMemoria(const std::vector<FieldDef>& campos);
+    TabelaMemoria(TabelaMemoria&&) noexcept;
+    TabelaMemoria& operator=(TabelaMemoria&&) noexcept;
+    ~TabelaMemoria() override;
 
     void redefinirCampos(const QStringList& campos) override;
-    // Nothing of an in-memory table is ever applied: every row is pending.
-    void descartarPendentes() override { linhas_.clear(); }
+    void descartarPendentes() override;
     void acrescentar(const Registro& valores) override;
 
-    const QStringList& campos() const { return campos_; }
-    int quantidade() const { return static_cast<int>(linhas_.size()); }
+    QStringList campos() const { return rs_->fieldNames(); }
+    int quantidade() const { return rs_->recordCount(); }
+    // Null for a row or field that does not exist.
     QVariant valor(int linha, const QString& campo) const;
     QString texto(int linha, const QString& campo) const { return valor(linha, campo).toString(); }
     QByteArray bytes(int linha, const QString& campo) const { return valor(linha, campo).toByteArray(); }
 
+    RecordSet& recordSet() { return *rs_; }
+
 private:
-    QStringList campos_;
-    std::vector<QVariantList> linhas_;
+    void definir(const std::vector<FieldDef>& campos);
+    std::unique_ptr<RecordSet> rs_;
 };
 
 // The listing of the device file exchange: dispositivo, subpasta, nomearquivo,

@@ -1,5 +1,6 @@
 #include "common/ui/UPadrao002.h"
 
+#include "common/LocalizarFiltrar.h"
 #include "common/ui/UFuncTela.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/widgets/DataGrid.h"
@@ -64,28 +65,15 @@ void TfrmPADRAO002::showEvent(QShowEvent* e) {
 
 void TfrmPADRAO002::Localizar(const QString& texto) {
     RecordSet* rs = smdbGrid_ds1 ? smdbGrid_ds1->model()->recordSet() : nullptr;
-    if (texto.trimmed().isEmpty() || !rs || !rs->active() || FsCampoPesquisa.isEmpty()) return;
-    try {
-        rs->locate(FsCampoPesquisa, {texto}, LocateCaseInsensitive | LocatePartialKey);
-    } catch (const AbortSilencioso&) {
-    } catch (const std::exception&) {
-        MensagemAtencao(QStringLiteral("Valor de pesquisa inválido."));
-        const QSignalBlocker b(mePesquisa);
-        mePesquisa->clear();
-    }
+    if (!rs || LocalizarDigitado(*rs, FsCampoPesquisa, texto) != ResultadoLocalizar::Invalido) return;
+    const QSignalBlocker b(mePesquisa);
+    mePesquisa->clear();
 }
 
 void TfrmPADRAO002::Filtrar() {
     RecordSet* rs = smdbGrid_ds1 ? smdbGrid_ds1->model()->recordSet() : nullptr;
-    const QString texto = mePesquisa->text();
-    if (texto.isEmpty() || !rs || !rs->active()) return;
-    const int f = rs->fieldIndex(FsCampoPesquisa);
-    if (f < 0) return;
-    const FieldType t = rs->fieldDef(f).type;
-    if (t != FieldType::Text && t != FieldType::FixedText && t != FieldType::Memo) return;
-    // The text is matched in memory: nothing typed reaches a statement.
-    const QString procurado = texto.toUpper();
-    rs->setFilter([f, procurado](RecordSet& r) { return r.valueOf(f).toString().toUpper().contains(procurado); });
+    // Without text the filter stays: it goes with the window.
+    if (rs && !mePesquisa->text().isEmpty()) FiltrarContendo(*rs, FsCampoPesquisa, mePesquisa->text());
 }
 
 void TfrmPADRAO002::ClicarTitulo(int coluna) {

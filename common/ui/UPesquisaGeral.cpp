@@ -1,5 +1,6 @@
 #include "common/ui/UPesquisaGeral.h"
 
+#include "common/LocalizarFiltrar.h"
 #include "common/UFuncoesNumeros.h"
 #include "common/UFuncoesTexto.h"
 #include "common/ui/ImagensBotoes.h"
@@ -346,43 +347,23 @@ bool TfrmPesquisaGeral::campoTexto(const QString& campo) const {
 // ---- Typing, keys, filters ----------------------------------------------
 
 void TfrmPesquisaGeral::Localizar(const QString& texto) {
-    if (texto.trimmed().isEmpty() || !carregado_ || !cdsPesquisa.active() || FsPesquisa.isEmpty()) return;
-    try {
-        if (cdsPesquisa.locate(FsPesquisa, {texto}, LocateCaseInsensitive | LocatePartialKey))
-            grid->view()->scrollTo(grid->model()->index(cdsPesquisa.recNo() - 1, std::max(0, FiColPesquisa)));
-    } catch (const AbortSilencioso&) {
-    } catch (const std::exception&) {
-        MensagemAtencao(QStringLiteral("Valor de pesquisa inválido."));
-    }
+    if (!carregado_) return;
+    if (LocalizarDigitado(cdsPesquisa, FsPesquisa, texto) == ResultadoLocalizar::Encontrado)
+        grid->view()->scrollTo(grid->model()->index(cdsPesquisa.recNo() - 1, std::max(0, FiColPesquisa)));
 }
 
 void TfrmPesquisaGeral::Filtrar() {
     if (!cdsPesquisa.active()) return;
-    const int f = cdsPesquisa.fieldIndex(FsPesquisa);
-    if (f < 0) return;
     if (campoData(FsPesquisa)) {
+        // The rows of that day; no date removes the filter.
         const QDate d = dtPesquisa->date();
-        if (d == dtPesquisa->minimumDate()) {
-            cdsPesquisa.clearFilter();
-            return;
-        }
-        // The rows of that day, from 00:00:00 to 23:59:59.
-        const QDateTime de(d, QTime(0, 0)), ate(d, QTime(23, 59, 59));
-        cdsPesquisa.setFilter([f, de, ate](RecordSet& r) {
-            const QDateTime v = r.valueOf(f).toDateTime();
-            return v.isValid() && v >= de && v <= ate;
-        });
+        if (d == dtPesquisa->minimumDate()) cdsPesquisa.clearFilter();
+        else FiltrarDia(cdsPesquisa, FsPesquisa, d);
         return;
     }
     const QString texto = edtPesquisa->text();
-    if (texto.isEmpty()) {
-        cdsPesquisa.clearFilter();
-        return;
-    }
-    if (!textual(cdsPesquisa.fieldDef(f).type)) return;
-    // Matched in memory: the typed text never reaches a statement.
-    const QString procurado = texto.toUpper();
-    cdsPesquisa.setFilter([f, procurado](RecordSet& r) { return r.valueOf(f).toString().toUpper().contains(procurado); });
+    if (texto.isEmpty()) cdsPesquisa.clearFilter();
+    else FiltrarContendo(cdsPesquisa, FsPesquisa, texto);
 }
 
 void TfrmPesquisaGeral::mostrarCaixa(bool limpar) {

@@ -1,4 +1,5 @@
 // SQL literal forms and the statement builders: what they store and how they fail.
+#include "common/AdaptadoresRecordSet.h"
 #include "common/UFuncoes.h"
 #include "db/UBD.h"
 #include "tests/support/BancoDeTeste.h"
@@ -153,16 +154,17 @@ TEST_F(Builders, LookupENomeFilial) {
 
 TEST_F(Builders, LocateSQL) {
     executarSQL(QStringLiteral("INSERT INTO CAD0006 (CODIGO, NOME, UF) VALUES (1, 'D''Ávila', 'SC'), (2, 'B', 'SC')"));
-    ResultadoSQL r;
+    RecordSet rs;
+    LocateRecordSet r(rs);
     EXPECT_TRUE(LocateSQL(QStringLiteral("CAD0006"), r, {"NOME"}, {QStringLiteral("D'Ávila")}, {tpString}));
-    EXPECT_EQ(r.linhas.size(), 1u);
-    EXPECT_EQ(r.valor(0, QStringLiteral("CODIGO")).toInt(), 1);
-    EXPECT_TRUE(r.comando.startsWith(QStringLiteral("Select * From CAD0006 where ")));
+    EXPECT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.value(QStringLiteral("CODIGO")).toInt(), 1);
+    EXPECT_TRUE(rs.commandText().startsWith(QStringLiteral("Select * From CAD0006 where ")));
 
     EXPECT_TRUE(LocateSQL(QString(), r, {"UF"}, {QStringLiteral("SC")}, {tpString},
                           QStringLiteral("SELECT CODIGO FROM CAD0006 WHERE CODIGO = 99"), QStringLiteral("CODIGO > 1")));
-    EXPECT_EQ(r.linhas.size(), 1u);
-    EXPECT_EQ(r.colunas, QStringList{QStringLiteral("CODIGO")});
+    EXPECT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.fieldNames(), QStringList{QStringLiteral("CODIGO")});
 
     EXPECT_FALSE(LocateSQL(QStringLiteral("CAD0006"), r, {"CODIGO"}, {3}, {tpNumeric}));
     EXPECT_TRUE(banco.dialogos().textos().isEmpty());

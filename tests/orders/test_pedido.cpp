@@ -323,7 +323,8 @@ TEST_F(Pedido, GravacoesEExclusaoSaoRegistradasNoLog) {
     EXPECT_EQ(linhas, (QStringList{"I|FAT0001|1|" + antes + "|LOGIN",
                                    // a change is described as the order was when editing began
                                    "A|FAT0001|1|" + antes + "|LOGIN",
-                                   "E|FAT0001||" + antes + "200|LOGIN", "E|FAT0001|1|" + antes + "200|LOGIN"}));
+                                   // one row per deletion, with the order's number
+                                   "E|FAT0001|1|" + antes + "200|LOGIN"}));
     EXPECT_EQ(valorUnico("SELECT COUNT(*) FROM FAT0001").toInt(), 0);
     EXPECT_EQ(valorUnico("SELECT COUNT(*) FROM FAT0002").toInt(), 0);
 }

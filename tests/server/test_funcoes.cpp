@@ -196,6 +196,23 @@ TEST(Json, JsonTxtToDataSetLeArrayDeObjetos) {
     }
 }
 
+TEST(Json, ListagemGuardaNomesLongosEConteudoBinarioIntactos) {
+    TabelaMemoria t = tabelaArquivosDispositivo();
+    const QString nome = QString(300, QLatin1Char('a')) + QStringLiteral(".zip");
+    const QByteArray conteudo("PK\x03\x04\x00\xff\xfe\n\r", 9);
+    t.acrescentar({{"NOMEARQUIVO", nome}, {"arquivo", conteudo}, {"inexistente", QString("x")}});
+    ASSERT_EQ(t.quantidade(), 1);
+    EXPECT_EQ(t.texto(0, "nomearquivo"), nome);
+    EXPECT_EQ(t.bytes(0, "arquivo"), conteudo);
+    EXPECT_TRUE(t.valor(0, "subpasta").isNull());
+    EXPECT_TRUE(t.valor(1, "nomearquivo").isNull());
+    // The same rows through the record set, as a grid would read them.
+    EXPECT_EQ(t.recordSet().value("nomearquivo").toString(), nome);
+    t.descartarPendentes();
+    EXPECT_EQ(t.quantidade(), 0);
+    EXPECT_EQ(t.campos(), (QStringList{"dispositivo", "subpasta", "nomearquivo", "processado", "arquivo"}));
+}
+
 TEST(Consulta, OrdemEPercentEncoding) {
     EXPECT_EQ(TVendasDispositivo::montarConsulta("AB12", "UP", " ", "N"), "?dispositivo=AB12&subpasta=UP&processado=N");
     EXPECT_EQ(TVendasDispositivo::montarConsulta("AB12", "", "P1.XML", ""), "?dispositivo=AB12&nomearquivo=P1.XML");
