@@ -87,7 +87,6 @@ int ExecutarPrograma(AplicacaoKivaro& app) {
     RegistrarTelas();
     InstalarTextosPadrao(app);
     app.setApplicationName(NomeSistemaKivaro);
-    app.setApplicationDisplayName(NomeSistemaKivaro);
     app.setProperty("arquivoAjuda", ArquivoAjuda);
     // Numbers and dates follow the user's locale; a system without one (the
     // "C" locale) gets the program's own, Brazilian Portuguese.

@@ -1,5 +1,7 @@
 #include "app/UConfig.h"
 
+#include "platform/dialogs/DialogsQt.h"
+
 #include "common/UFuncoes.h"
 #include "db/ProvedorSQL.h"
 #include "platform/dataset/RecordSet.h"
@@ -49,7 +51,7 @@ TfrmConfig::TfrmConfig(bool bSenhaLiberada, QWidget* parent) : QDialog(parent) {
     ls->addWidget(spEnviarBackup);
     ls->addWidget(new QLabel(QStringLiteral("Informe a senha:"), pnlSenha));
     lblSenha = novoCampo(QStringLiteral("lblSenha"), QString(), pnlSenha);
-    lblSenha->setEchoMode(QLineEdit::Password);
+    mascaraSenha(lblSenha);
     ls->addWidget(lblSenha);
     spLogin = new QPushButton(QStringLiteral("Entrar"), pnlSenha);
     spLogin->setObjectName(QStringLiteral("spLogin"));

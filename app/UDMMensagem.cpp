@@ -111,6 +111,12 @@ bool CadastraAtualizaMensagem(const QString& sNomeArquivo) {
     }
 }
 
+QString DataMensagemExibida(const QString& sData) {
+    const QString t = sData.trimmed();
+    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : t;
+}
+
 ThRecebeMensagens::ThRecebeMensagens() {
     if (!DMPrincipal) return;
     bConectado_ = DMPrincipal->FbConectadoInternet;
@@ -142,6 +148,8 @@ TDMMensagem::TDMMensagem(QObject* parent) : TDMPADRAO001(parent) {
     rs.addField(FieldDef::text(QStringLiteral("DATA"), 10).withLabel(QStringLiteral("Data")).notWritten());
     rs.addField(FieldDef::text(QStringLiteral("MSG"), 1000).withLabel(QStringLiteral("Mensagem")).notWritten());
     rs.addField(FieldDef::text(QStringLiteral("LIDA"), 1));
+    // Dates are stored year first; they are shown dd/mm/yyyy.
+    rs.onGetText(QStringLiteral("DATA"), [](Field f, bool) { return DataMensagemExibida(f.value().toString()); });
     // Without a number every notice is listed.
     rs.setCommandText(QStringLiteral("SELECT CODIGO, DATA, MSG, LIDA FROM MSG "
                                      "WHERE CODIGO = COALESCE(:PARCODIGO, CODIGO) ORDER BY CODIGO"));

@@ -8,6 +8,10 @@
 
 namespace kivaro {
 
+// A notice's date as shown: "2025-01-11" (as stored) becomes "11/01/2025";
+// any other text is shown as it is.
+QString DataMensagemExibida(const QString& sData);
+
 // Number of company notices not yet read (rows whose LIDA is empty are not counted).
 int TemMensagensNaoLida();
 

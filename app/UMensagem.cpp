@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kivaro {
 
@@ -25,7 +26,10 @@ TfrmMensagem::TfrmMensagem(QWidget* parent) : QWidget(parent), dm_(std::make_uni
     grid->setObjectName(QStringLiteral("grdMensagem"));
     grid->model()->setColumns({QStringLiteral("DATA"), QStringLiteral("MSG")});
     grid->model()->setReadOnly(true);
-    grid->view()->setColumnWidth(0, 80);
+    // Wide enough for a date in bold (unread notices).
+    QFont negrito = grid->view()->font();
+    negrito.setBold(true);
+    grid->view()->setColumnWidth(0, std::max(80, QFontMetrics(negrito).horizontalAdvance(QStringLiteral("00/00/0000")) + 16));
     grid->view()->setColumnWidth(1, 300);
     grid->view()->horizontalHeader()->setStretchLastSection(true);
     grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -2,21 +2,32 @@
 
 #include "app/RegistroTelas.h"
 #include "app/UConfig.h"
+#include "app/UDMConexao.h"
 #include "app/UDMMensagem.h"
 #include "app/UInfo.h"
 #include "db/Identidade.h"
 #include "db/UBD.h"
+#include "db/Recebimento.h"
 #include "db/UDMPrincipal.h"
+#include "common/ui/UFuncTela.h"
+#include "platform/ValoresImplantacao.h"
+#include "platform/dataset/TextoExibido.h"
+#include "platform/os/AbrirNoSistema.h"
+#include "platform/os/PastaPrograma.h"
+#include "server/TarvoHTTP.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/TeclasGlobais.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
@@ -25,7 +36,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace kivaro {
 
@@ -36,7 +50,47 @@ namespace {
 // How many times CriarForm tries to create a screen that failed to open.
 constexpr int tentativasCriarForm = 3;
 
-// The child-window area with the program's centred background picture.
+// The program's background picture: an emblem with the program's and the
+// maker's names, drawn once.
+QPixmap figuraFundo() {
+    static QPixmap figura;
+    if (!figura.isNull()) return figura;
+    QPixmap pm(520, 300);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 300);
+    g.setColorAt(0, QColor(0xFF, 0xFF, 0xFF, 0xD0));
+    g.setColorAt(1, QColor(0xE4, 0xEA, 0xF1, 0xD0));
+    p.setPen(QPen(QColor(0xB8, 0xC4, 0xD2), 2));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(2, 2, 516, 296), 28, 28);
+    // A stylised order sheet.
+    p.setPen(QPen(QColor(0x3B, 0x6E, 0xA5), 5));
+    p.setBrush(QColor(0xF7, 0xFA, 0xFD));
+    p.drawRoundedRect(QRectF(40, 60, 120, 160), 10, 10);
+    p.setPen(QPen(QColor(0x8F, 0xA9, 0xC6), 4, Qt::SolidLine, Qt::RoundCap));
+    for (int y = 100; y <= 180; y += 26) p.drawLine(62, y, 138, y);
+    p.setPen(QPen(QColor(0x2E, 0x9E, 0x5B), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(120, 200), QPointF(140, 222), QPointF(178, 170)}));
+    p.setPen(QColor(0x2C, 0x3E, 0x55));
+    // Whole whatever font the system gives for Segoe UI.
+    QFont titulo(QStringLiteral("Segoe UI"), 30, QFont::DemiBold);
+    while (titulo.pointSize() > 12 && QFontMetrics(titulo).horizontalAdvance(NomeSistemaKivaro) > 310)
+        titulo.setPointSize(titulo.pointSize() - 1);
+    p.setFont(titulo);
+    p.drawText(QRectF(190, 80, 320, 60), Qt::AlignLeft | Qt::AlignVCenter, NomeSistemaKivaro);
+    p.setPen(QColor(0x6A, 0x7C, 0x90));
+    p.setFont(QFont(QStringLiteral("Segoe UI"), 13));
+    p.drawText(QRectF(192, 140, 320, 30), Qt::AlignLeft | Qt::AlignVCenter, NomeEmpresa);
+    p.drawText(QRectF(192, 172, 320, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Pedidos de venda"));
+    p.end();
+    figura = pm;
+    return figura;
+}
+
+// The child-window area with the program's background picture, centred.
 class AreaFilhas : public QMdiArea {
 public:
     using QMdiArea::QMdiArea;
@@ -46,14 +100,9 @@ protected:
         QMdiArea::paintEvent(e);
         QPainter p(viewport());
         const QRect r = viewport()->rect();
-        QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, QColor(0xF4, 0xF6, 0xF8));
-        g.setColorAt(1, QColor(0xD9, 0xE0, 0xE8));
-        p.fillRect(r, g);
-        QFont f(QStringLiteral("Segoe UI"), 36, QFont::Light);
-        p.setFont(f);
-        p.setPen(QColor(0x9A, 0xA8, 0xB8));
-        p.drawText(r, Qt::AlignCenter, NomeSistemaKivaro);
+        p.fillRect(r, QColor(0xDD, 0xE3, 0xEA));
+        const QPixmap figura = figuraFundo();
+        p.drawPixmap(r.center().x() - figura.width() / 2, r.center().y() - figura.height() / 2, figura);
     }
 };
 
@@ -164,16 +213,77 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent) {
         statusBar()->addWidget(painel);
         paineisStatus << painel;
     }
+    // Data freshness, at the right end of the status bar.
+    lblFrescor = new QLabel(statusBar());
+    lblFrescor->setObjectName(QStringLiteral("lblFrescor"));
+    lblFrescor->setFrameShape(QFrame::StyledPanel);
+    lblFrescor->setContentsMargins(6, 0, 6, 0);
+    statusBar()->addPermanentWidget(lblFrescor);
+    connect(&avisosRecebimento(), &AvisosRecebimento::registrado, this, [this] { protegido([this] { AtualizaFrescor(); }); },
+            Qt::QueuedConnection);
+    // The age changes while the program stays open.
+    auto* timerFrescor = new QTimer(this);
+    timerFrescor->setInterval(60 * 60 * 1000);
+    connect(timerFrescor, &QTimer::timeout, this, [this] { protegido([this] { AtualizaFrescor(); }); });
+    timerFrescor->start();
+
+    // The new-version link reacts to a click.
+    lblAtualizar->installEventFilter(this);
+    // Help for the main window.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { protegido([this] { Ajuda(objectName()); }); });
+
     // Notices: the "Avisos" button follows the stored notices; the fetch runs
     // on its own thread, never two at a time.
     connect(&avisosMensagens(), &AvisosMensagens::alteradas, this, [this] { protegido([this] { FormataBotaoAviso(); }); },
             Qt::QueuedConnection);
+    // Background checks: the connection at once, the notices and the version
+    // once the first connection check has ended.
+    TimerConexao = new QTimer(this);
+    TimerConexao->setObjectName(QStringLiteral("TimerConexao"));
+    TimerConexao->setInterval(1000);
+    connect(TimerConexao, &QTimer::timeout, this, [this] { protegido([this] { TimerConexaoTimer(); }); });
     TimerMensagens = new QTimer(this);
     TimerMensagens->setObjectName(QStringLiteral("TimerMensagens"));
     TimerMensagens->setInterval(9000);
     connect(TimerMensagens, &QTimer::timeout, this, [this] { protegido([this] { TimerMensagensTimer(); }); });
-    TimerMensagens->start();
+    TimerAtualizacaoSistema = new QTimer(this);
+    TimerAtualizacaoSistema->setObjectName(QStringLiteral("TimerAtualizacaoSistema"));
+    TimerAtualizacaoSistema->setInterval(9999);
+    connect(TimerAtualizacaoSistema, &QTimer::timeout, this,
+            [this] { protegido([this] { TimerAtualizacaoSistemaTimer(); }); });
+    for (QTimer* t : {TimerConexao, TimerMensagens, TimerAtualizacaoSistema}) t->start();
     frmPrincipal = this;
+}
+
+std::function<void()> TfrmPrincipal::encerrarPrograma = [] {
+    if (frmPrincipal) frmPrincipal->close();
+};
+
+void TfrmPrincipal::TimerConexaoTimer() {
+    TimerConexao->setInterval(900000);
+    if (trVerificaConexao_ && trVerificaConexao_->isRunning()) return;
+    auto* t = new ThVerificaConexao;
+    // Queued to this window: the end handler runs on the user-interface thread.
+    connect(t, &QThread::finished, this, [this, t] {
+        const QString texto = t->FsStatusConexao;
+        t->deleteLater();
+        protegido([&] { TrVerificaConexaoTerminated(texto); });
+    });
+    trVerificaConexao_ = t;
+    t->start();
+}
+
+void TfrmPrincipal::TrVerificaConexaoTerminated(const QString& sStatusConexao) {
+    paineisStatus.at(5)->setText(sStatusConexao);
+    lblStatus->setText(sStatusConexao);
+    if (DMPrincipal) DMPrincipal->FbConectadoInternet = false;
+    if (sStatusConexao == TextoConectado) {
+        lblStatus->setStyleSheet(QStringLiteral("font-weight: 600; color: green;"));
+        if (DMPrincipal) DMPrincipal->FbConectadoInternet = true;
+    } else {
+        lblStatus->setStyleSheet(QStringLiteral("font-weight: 600; color: red;"));
+    }
 }
 
 void TfrmPrincipal::TimerMensagensTimer() {
@@ -185,8 +295,117 @@ void TfrmPrincipal::TimerMensagensTimer() {
     t->start();
 }
 
+void TfrmPrincipal::TimerAtualizacaoSistemaTimer() {
+    TimerAtualizacaoSistema->stop();
+    if (trVerificaVersao_ && trVerificaVersao_->isRunning()) return;
+    auto* t = new ThVerificaVersao;
+    connect(t, &ThVerificaVersao::resultado, this, [this](bool r) { protegido([&] { MostraNovaVersao(r); }); },
+            Qt::QueuedConnection);
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    trVerificaVersao_ = t;
+    t->start();
+}
+
+void TfrmPrincipal::MostraNovaVersao(bool bNovaVersao) { lblAtualizar->setVisible(bNovaVersao); }
+
+bool TfrmPrincipal::verificacoesEmAndamento() const {
+    for (const QPointer<QThread>& t : {trVerificaConexao_, trRecebeMensagens_, trVerificaVersao_, trDownload_})
+        if (t && t->isRunning()) return true;
+    return false;
+}
+
+void TfrmPrincipal::lblAtualizarClick() {
+    if (!lblAtualizar->isEnabled() || (trDownload_ && trDownload_->isRunning())) return;
+    lblAtualizar->setEnabled(false);
+    lblAtualizar->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString destino = caminhoNoPrograma(valoresImplantacao().nomeInstalador);
+    const QString origem = valoresImplantacao().urlInstalador;
+    auto resultado = std::make_shared<std::atomic<bool>>(false);
+    QThread* t = QThread::create([origem, destino, resultado] {
+        QThread* eu = QThread::currentThread();
+        try {
+            *resultado = DownloadArquivo(origem, destino, 90000, [eu] { return eu->isInterruptionRequested(); });
+        } catch (...) {
+            *resultado = false;
+        }
+    });
+    connect(t, &QThread::finished, this, [this, t, resultado, destino] {
+        const bool interrompido = t->isInterruptionRequested();
+        t->deleteLater();
+        QApplication::restoreOverrideCursor();
+        if (interrompido) return;
+        protegido([&] { fimDownload(*resultado, destino); });
+    });
+    trDownload_ = t;
+    t->start();
+}
+
+void TfrmPrincipal::fimDownload(bool bSucesso, const QString& sDestino) {
+    struct Reabilita {
+        QLabel* l;
+        ~Reabilita() { l->setEnabled(true); }
+    } reabilita{lblAtualizar};
+    if (!bSucesso) {
+        dialogs().mensagem(QStringLiteral("Erro ao fazer o download do instalador do ") + NomeSistemaKivaro +
+                               QStringLiteral("."),
+                           QStringLiteral("Aviso"), Icone::Erro, BotaoOk);
+        emit downloadConcluido(false);
+        return;
+    }
+    dialogs().mensagem(QStringLiteral("Download concluido! O Sistema será fechado para atualização do sistema."),
+                       QStringLiteral("Aviso"), Icone::Informacao, BotaoOk);
+    // Installers are programs: on systems that mark them, the saved file is
+    // made executable for its owner.
+    QFile::setPermissions(sDestino, QFile::permissions(sDestino) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    AbrirNoSistema(sDestino);
+    emit downloadConcluido(true);
+    QTimer::singleShot(1000, this, [] {
+        if (encerrarPrograma) encerrarPrograma();
+    });
+}
+
+void TfrmPrincipal::AtualizaFrescor() {
+    if (!DMPrincipal) return;
+    QDateTime ultimo;
+    try {
+        ultimo = UltimoRecebimento();
+    } catch (const std::exception&) {
+    }
+    const FrescorDados f = AvaliaFrescor(ultimo, QDateTime::currentDateTime(), DMPrincipal->FiCodRepres == 0);
+    lblFrescor->setText(f.texto);
+    switch (f.nivel) {
+    case FrescorDados::Recente:
+        lblFrescor->setStyleSheet(QString());
+        break;
+    case FrescorDados::Antigo:
+        lblFrescor->setStyleSheet(QStringLiteral("background-color: #FFBF00; color: black; font-weight: 600;"));
+        break;
+    case FrescorDados::MuitoAntigo:
+        lblFrescor->setStyleSheet(QStringLiteral("background-color: #D00000; color: white; font-weight: 600;"));
+        break;
+    }
+}
+
+void TfrmPrincipal::pararTrabalhos() {
+    for (QTimer* t : {TimerConexao, TimerMensagens, TimerAtualizacaoSistema}) t->stop();
+    for (const QPointer<QThread>& t : {trVerificaConexao_, trRecebeMensagens_, trVerificaVersao_, trDownload_})
+        if (t) t->requestInterruption();
+}
+
 TfrmPrincipal::~TfrmPrincipal() {
-    if (trRecebeMensagens_) trRecebeMensagens_->wait();
+    pararTrabalhos();
+    for (const QPointer<QThread>& t : {trVerificaConexao_, trRecebeMensagens_, trVerificaVersao_, trDownload_})
+        if (t) t->wait();
+}
+
+bool TfrmPrincipal::eventFilter(QObject* o, QEvent* e) {
+    if (o == lblAtualizar && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        protegido([this] { lblAtualizarClick(); });
+        return true;
+    }
+    return QMainWindow::eventFilter(o, e);
 }
 
 QToolButton* TfrmPrincipal::novoBotao(const QString& nome, const QString& titulo, const QString& dica, int icone) {
@@ -222,13 +441,14 @@ bool TfrmPrincipal::FormCreate() {
         return false;
     }
     AcertarCaption();
+    AtualizaFrescor();
     return true;
 }
 
 void TfrmPrincipal::PreencheRotulos() {
-    lblInfo->setText(DMPrincipal->FsFantasiaEmpresa);
-    lblDispositivo->setText(DMPrincipal->FsNomeUsuario + QStringLiteral(" (") + DMPrincipal->FsCodDispositivo +
-                            QStringLiteral(")"));
+    lblInfo->setText(TextoExibido(DMPrincipal->FsFantasiaEmpresa));
+    lblDispositivo->setText(TextoExibido(DMPrincipal->FsNomeUsuario) + QStringLiteral(" (") +
+                            DMPrincipal->FsCodDispositivo + QStringLiteral(")"));
     lblNAtualizacao->setText(QStringLiteral("Nº Atualização: ") + QString::number(DMPrincipal->FiVersaoSistema));
 }
 
@@ -252,6 +472,8 @@ void TfrmPrincipal::FormataBotaoAviso() {
     }
     btnMensagem->setFont(f);
     btnMensagem->setPalette(p);
+    // The caption stays whole, in bold too.
+    btnMensagem->setFixedWidth(std::max(75, QFontMetrics(f).horizontalAdvance(btnMensagem->text()) + 14));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -278,11 +500,56 @@ void TfrmPrincipal::WMHotkey(int id) {
     if (b->isEnabled()) b->click();
 }
 
+namespace {
+
+// A screen's own close command (its exit button) closes the widget inside the
+// child window; this closes the child window's frame with it, so that no empty
+// titled frame stays behind.
+class FechaMoldura : public QObject {
+public:
+    FechaMoldura(QWidget* tela, QMdiSubWindow* sub) : QObject(tela), tela_(tela), sub_(sub) {
+        tela->installEventFilter(this);
+        // Queued: runs only if the frame outlives its screen (a screen deleted
+        // on its own), never while the frame itself is being destroyed.
+        QObject::connect(
+            tela, &QObject::destroyed, sub, [sub] {
+                if (sub->isVisible()) sub->close();
+            },
+            Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == tela_ && e->type() == QEvent::Close) {
+            // Whether the screen accepted is known only after its handler ran.
+            QMetaObject::invokeMethod(this, [this] {
+                if (tela_ && sub_ && sub_->isVisible() && !tela_->isVisibleTo(sub_)) sub_->close();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> tela_;
+    QPointer<QMdiSubWindow> sub_;
+};
+
+// An open screen whose window is whole (not closed, not emptied).
+QMdiSubWindow* janelaViva(QMdiArea* area, QWidget* tela) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(tela->parentWidget());
+    if (!sub || !area->subWindowList().contains(sub)) return nullptr;
+    if (!sub->isVisible() || sub->widget() != tela) return nullptr;
+    // A minimised window hides its screen; any other hidden screen was closed.
+    if (!sub->isMinimized() && !tela->isVisibleTo(sub)) return nullptr;
+    return sub;
+}
+
+} // namespace
+
 void TfrmPrincipal::CriarForm(const QString& ClasseForm, QPointer<QWidget>& Objeto, bool bBringToFront) {
     if (!ClasseRegistrada(ClasseForm)) return;
     if (Objeto) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(Objeto->parentWidget());
-        if (sub && mdiArea->subWindowList().contains(sub)) {
+        if (QMdiSubWindow* sub = janelaViva(mdiArea, Objeto)) {
             if (sub->isMinimized())
                 sub->showNormal();
             else if (bBringToFront)
@@ -290,7 +557,9 @@ void TfrmPrincipal::CriarForm(const QString& ClasseForm, QPointer<QWidget>& Obje
             sub->raise();
             return;
         }
-        Objeto.clear();  // stale: created anew below
+        // Stale or half closed: its frame goes, and the screen is created anew.
+        if (auto* resto = qobject_cast<QMdiSubWindow*>(Objeto->parentWidget()); resto && resto->isVisible()) resto->close();
+        Objeto.clear();
     }
     for (int tentativa = 0; tentativa < tentativasCriarForm && !Objeto; ++tentativa) {
         try {
@@ -298,11 +567,18 @@ void TfrmPrincipal::CriarForm(const QString& ClasseForm, QPointer<QWidget>& Obje
             if (!tela) continue;
             QMdiSubWindow* sub = mdiArea->addSubWindow(tela);
             sub->setAttribute(Qt::WA_DeleteOnClose);
+            new FechaMoldura(tela, sub);
             Objeto = tela;
             sub->show();
+            // Never larger than the space under the labels, so that the
+            // screen's own bars stay in sight.
+            const QSize espaco = mdiArea->viewport()->size();
+            if (espaco.isValid() && !espaco.isEmpty())
+                sub->resize(std::min(sub->width(), espaco.width()), std::min(sub->height(), espaco.height()));
             const int alturaTela = screen() ? screen()->availableGeometry().height() : height();
             const int topo = static_cast<int>(std::lround((alturaTela - sub->height()) / 2.0)) - 70;
-            sub->move(sub->x(), std::max(0, topo));
+            const int limite = std::max(0, espaco.height() - sub->height());
+            sub->move(std::clamp(sub->x(), 0, std::max(0, espaco.width() - sub->width())), std::clamp(topo, 0, limite));
             if (bBringToFront) mdiArea->setActiveSubWindow(sub);
         } catch (const AbortSilencioso&) {
             Objeto.clear();
@@ -353,6 +629,8 @@ void TfrmPrincipal::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // Background work ends now, so that the process ends with the window.
+    pararTrabalhos();
     Desconectar();
     QMainWindow::closeEvent(e);
 }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QThread>
+#include <functional>
 
 class QLabel;
 class QMdiArea;
@@ -55,15 +56,41 @@ public:
     QLabel* lblNAtualizacao = nullptr;
     QLabel* lblAtualizar = nullptr;
     QList<QLabel*> paineisStatus;
+    QLabel* lblFrescor = nullptr;  // when the company's data last arrived
+    // Connection check: 1 s after start, then every 15 minutes.
+    QTimer* TimerConexao = nullptr;
     // Notice fetch: 9 s after start, then every 15 minutes.
     QTimer* TimerMensagens = nullptr;
+    // Version check: once, about 10 s after start.
+    QTimer* TimerAtualizacaoSistema = nullptr;
+    // Each tick starts its background work unless a run of the same kind is
+    // still going on.
+    void TimerConexaoTimer();
     void TimerMensagensTimer();
+    void TimerAtualizacaoSistemaTimer();
+    // A connection check ended: status texts, colour and FbConectadoInternet.
+    void TrVerificaConexaoTerminated(const QString& sStatusConexao);
+    // Shows or hides the new-version link (result of the version check).
+    void MostraNovaVersao(bool bNovaVersao);
+    // Downloads the new installer, starts it and ends the program; nothing
+    // while a download is going on.
+    void lblAtualizarClick();
+    // Refreshes the data-freshness text and its colour.
+    void AtualizaFrescor();
+    // Background checks still running (tests wait on them).
+    bool verificacoesEmAndamento() const;
+
+    // How the program ends after starting the installer (tests replace it).
+    static std::function<void()> encerrarPrograma;
 
 signals:
     // The first show of the window has been handled (tests wait on it).
     void primeiraExibicaoTratada();
+    // The installer download ended (after its message).
+    void downloadConcluido(bool bSucesso);
 
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -73,7 +100,13 @@ private:
     void FormShow();
 
     TeclasGlobais* teclas_ = nullptr;
+    void fimDownload(bool bSucesso, const QString& sDestino);
+    void pararTrabalhos();
+
     QPointer<QThread> trRecebeMensagens_;
+    QPointer<QThread> trVerificaConexao_;
+    QPointer<QThread> trVerificaVersao_;
+    QPointer<QThread> trDownload_;
     bool exibida_ = false;
 };
 

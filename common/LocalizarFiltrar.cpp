@@ -1,6 +1,7 @@
 #include "common/LocalizarFiltrar.h"
 
 #include "platform/Erro.h"
+#include "platform/dataset/TextoExibido.h"
 #include "platform/dialogs/Dialogs.h"
 
 namespace kivaro {
@@ -12,8 +13,12 @@ bool textual(FieldType t) { return t == FieldType::Text || t == FieldType::Fixed
 ResultadoLocalizar LocalizarDigitado(RecordSet& rs, const QString& sCampo, const QString& sTexto) {
     if (sTexto.trimmed().isEmpty() || !rs.active() || sCampo.isEmpty()) return ResultadoLocalizar::Ignorado;
     try {
-        return rs.locate(sCampo, {sTexto}, LocateCaseInsensitive | LocatePartialKey) ? ResultadoLocalizar::Encontrado
-                                                                                     : ResultadoLocalizar::NaoEncontrado;
+        // Names from the company are stored with XML escapes: a typed "&" also
+        // looks for the stored "&amp;".
+        const QString escapado = TextoArmazenadoEscapado(sTexto);
+        const bool achou = rs.locate(sCampo, {sTexto}, LocateCaseInsensitive | LocatePartialKey) ||
+                           (escapado != sTexto && rs.locate(sCampo, {escapado}, LocateCaseInsensitive | LocatePartialKey));
+        return achou ? ResultadoLocalizar::Encontrado : ResultadoLocalizar::NaoEncontrado;
     } catch (const AbortSilencioso&) {
         // A scroll handler refused to leave the current row.
         return ResultadoLocalizar::NaoEncontrado;
@@ -28,7 +33,8 @@ bool FiltrarContendo(RecordSet& rs, const QString& sCampo, const QString& sTexto
     const int f = rs.fieldIndex(sCampo);
     if (f < 0 || !textual(rs.fieldDef(f).type)) return false;
     const QString procurado = sTexto.toUpper();
-    rs.setFilter([f, procurado](RecordSet& r) { return r.valueOf(f).toString().toUpper().contains(procurado); });
+    // Compared with the text as shown (stored escapes decoded).
+    rs.setFilter([f, procurado](RecordSet& r) { return TextoExibido(r.valueOf(f).toString()).toUpper().contains(procurado); });
     return true;
 }
 

@@ -67,6 +67,7 @@ const std::vector<std::vector<const char*>>& migracoes() {
         /* 10 */ {},
         /* 11 */ {"ALTER TABLE CONFIG ADD AMBIENTEMOBILE CHAR(1)", "UPDATE CONFIG SET AMBIENTEMOBILE = 'P' "},
         /* 12 */ {sqlCAD0049},
+        /* 13 */ {"ALTER TABLE CONFIG ADD DTRECEBIMENTO TIMESTAMP"},  // last receive run that ended well
     };
     return m;
 }

@@ -12,13 +12,15 @@ struct ValoresImplantacao {
     QString usuarioWS;
     QString senhaWS;
     QString tokenWS;
-    QString ftpHost;
+    QString ftpHost;         // "host" or "host:port"
     QString ftpUsuario;
     QString ftpSenha;
     QString urlInstalador;
-    QString urlAjuda;
+    QString urlAjuda;        // help page; empty: no help
     QString senhaConfig;     // settings panel password
     QString senhaAmbiente;   // password to choose the test environment
+    QString ftpPasta;        // version server folder
+    QString nomeInstalador;  // file name of the downloaded installer
 };
 
 const ValoresImplantacao& valoresImplantacao();

@@ -10,6 +10,7 @@ PACOTES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-keysyms1-dev
   xvfb xauth zip unzip
+  python3-pyftpdlib
 )
 faltando=()
 for p in "${PACOTES[@]}"; do

@@ -27,7 +27,18 @@ if [ ! -d "$LOJA" ]; then
 fi
 "$BIN/kivaro-company-server" servir --pasta "$LOJA" --registro >"$BUILD/empresa-demo.log" 2>&1 &
 SERVIDOR_EMPRESA=$!
-trap 'kill "$SERVIDOR_EMPRESA" 2>/dev/null || true' EXIT
+# The demo version server (FTP on the deployment's 127.0.0.1:2121, account
+# "versoes"): its folder lists the published builds; this build is 23, so a file
+# named 24 there makes the program offer the new version.
+VERSOES="$BUILD/versoes-demo"
+if [ ! -d "$VERSOES/kivaro" ]; then
+  mkdir -p "$VERSOES/kivaro"
+  touch "$VERSOES/kivaro/23"
+fi
+/usr/bin/python3 tools/version-server/servidor_versoes.py --pasta "$VERSOES" --usuario versoes --senha versoes \
+  --porta 2121 >"$BUILD/versoes-demo.log" 2>&1 &
+SERVIDOR_VERSOES=$!
+trap 'kill "$SERVIDOR_EMPRESA" "$SERVIDOR_VERSOES" 2>/dev/null || true' EXIT
 echo "Servidor da empresa (demonstração): http://127.0.0.1:8765/ — registro em $BUILD/empresa-demo.log"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Sem tela gráfica: o programa roda num Xvfb (DISPLAY=:99)."

@@ -500,7 +500,22 @@ bool respostaEhUTF8(const QString& contentType, const QByteArray& corpo) {
     return false;
 }
 
-bool DownloadArquivo(const QString& Origem, const QString& Destino, int iTimeOutMs) {
+namespace {
+// Progress callback that stops a transfer when its caller asks.
+int progressoCancelavel(void* ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelar = static_cast<const std::function<bool()>*>(ud);
+    return (*cancelar && (*cancelar)()) ? 1 : 0;
+}
+void ligarCancelamento(CURL* c, const std::function<bool()>& cancelar) {
+    if (!cancelar) return;
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progressoCancelavel);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::function<bool()>*>(&cancelar));
+}
+} // namespace
+
+bool DownloadArquivo(const QString& Origem, const QString& Destino, int iTimeOutMs,
+                     const std::function<bool()>& cancelar) {
     iniciarCurl();
     const QString parcial = Destino + QStringLiteral(".parcial");
     QFile arq(parcial);
@@ -530,6 +545,7 @@ bool DownloadArquivo(const QString& Origem, const QString& Destino, int iTimeOut
     curl_easy_setopt(c.get(), CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, escrever);
     curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &escrita);
+    ligarCancelamento(c.get(), cancelar);
     if (iTimeOutMs > 0) {
         curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(iTimeOutMs));
         // Read time-out: less than one byte per second for that long.
@@ -566,6 +582,45 @@ bool conexaoPossivel(const QString& url, int iTimeOutMs) {
     curl_easy_setopt(c.get(), CURLOPT_CONNECT_ONLY, 1L);
     if (iTimeOutMs > 0) curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(iTimeOutMs));
     return curl_easy_perform(c.get()) == CURLE_OK;
+}
+
+bool ListarNomesFTP(const QString& host, const QString& usuario, const QString& senha, const QString& pasta,
+                    QStringList& nomes, int iTimeOutMs, const std::function<bool()>& cancelar) {
+    nomes.clear();
+    iniciarCurl();
+    std::unique_ptr<CURL, LiberaCurl> c(curl_easy_init());
+    if (!c) return false;
+    QString caminho = pasta;
+    while (caminho.startsWith(QLatin1Char('/'))) caminho.remove(0, 1);
+    if (!caminho.isEmpty() && !caminho.endsWith(QLatin1Char('/'))) caminho += QLatin1Char('/');
+    const QByteArray url = (QStringLiteral("ftp://") + host + QLatin1Char('/') + caminho).toUtf8();
+    const QByteArray u = usuario.toUtf8();
+    const QByteArray p = senha.toUtf8();
+    QByteArray corpo;
+    auto juntar = +[](char* dados, size_t tam, size_t n, void* ud) -> size_t {
+        static_cast<QByteArray*>(ud)->append(dados, static_cast<qsizetype>(tam * n));
+        return tam * n;
+    };
+    curl_easy_setopt(c.get(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_USERNAME, u.constData());
+    curl_easy_setopt(c.get(), CURLOPT_PASSWORD, p.constData());
+    curl_easy_setopt(c.get(), CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+    curl_easy_setopt(c.get(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_FTP_USE_EPSV, 0L);  // plain passive mode
+    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, juntar);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &corpo);
+    ligarCancelamento(c.get(), cancelar);
+    if (iTimeOutMs > 0) {
+        curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(iTimeOutMs));
+        curl_easy_setopt(c.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(iTimeOutMs));
+    }
+    if (curl_easy_perform(c.get()) != CURLE_OK) return false;
+    for (const QByteArray& linha : corpo.split('\n')) {
+        const QString nome = QString::fromUtf8(linha).trimmed();
+        if (!nome.isEmpty()) nomes << nome;
+    }
+    return true;
 }
 
 } // namespace kivaro

@@ -95,7 +95,16 @@ bool respostaEhUTF8(const QString& contentType, const QByteArray& corpo);
 
 // Plain download of a URL into a file; true only when the server answered 2xx
 // and the whole body was written. A file that cannot be written raises Erro.
-bool DownloadArquivo(const QString& Origem, const QString& Destino, int iTimeOutMs = 90000);
+// `cancelar`, when given, is asked during the transfer; true stops it (false,
+// no file left).
+bool DownloadArquivo(const QString& Origem, const QString& Destino, int iTimeOutMs = 90000,
+                     const std::function<bool()>& cancelar = {});
+
+// Name-only listing of a folder of an FTP server (passive mode, IPv4). `host`
+// may carry a port ("host:2121"). False when the server cannot be reached, the
+// login is refused or the listing fails; `nomes` then stays empty.
+bool ListarNomesFTP(const QString& host, const QString& usuario, const QString& senha, const QString& pasta,
+                    QStringList& nomes, int iTimeOutMs = 20000, const std::function<bool()>& cancelar = {});
 
 // True when a connection to the URL's host can be made now.
 bool conexaoPossivel(const QString& url, int iTimeOutMs);

@@ -1,5 +1,7 @@
 #include "sync/UDMSincronizar.h"
 
+#include "db/Recebimento.h"
+
 #include "db/UBD.h"
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
@@ -162,6 +164,14 @@ void TDMSincronizar::AtualizarXMLDOWN() {
         if (importarMensagens) importarMensagens(FsDiretorioDown);
     } catch (const std::exception& e) {
         FsMsgErro += QLatin1Char(' ') + mensagemDe(e);
+    }
+    // The status bar tells how fresh the data is from this moment.
+    if (FsMsgErro.trimmed().isEmpty()) {
+        try {
+            RegistraRecebimento();
+        } catch (...) {
+            // Only the freshness text misses it; the run itself went well.
+        }
     }
     // First use: the program ends so that its next start loads what came.
     FbPrimeiroUso = FsMsgErro.trimmed().isEmpty() && FiCodRepres == 0 && !FsCodDispositivo.isEmpty();

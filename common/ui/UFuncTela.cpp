@@ -2,7 +2,9 @@
 
 #include "common/UDMConfigForm.h"
 #include "common/ui/ImagensBotoes.h"
+#include "platform/ValoresImplantacao.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/AbrirNoSistema.h"
 #include "platform/os/PastaPrograma.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -290,8 +292,12 @@ QString PasswordInputBox(const QString& ACaption, const QString& APrompt) { retu
 
 namespace {
 AbridorAjuda& abridor() {
-    static AbridorAjuda a = [](const QString& arquivo, const QString&) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo));
+    // The maker's help page in the browser; without one, the standard answer.
+    static AbridorAjuda a = [](const QString&, const QString&) {
+        const QString pagina = valoresImplantacao().urlAjuda.trimmed();
+        if (pagina.isEmpty() || !AbrirNoSistema(pagina))
+            dialogs().mensagem(QStringLiteral("Não há arquivo de ajuda"), QStringLiteral("Ajuda"), Icone::Informacao,
+                               BotaoOk);
     };
     return a;
 }

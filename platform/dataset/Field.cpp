@@ -1,5 +1,7 @@
 #include "platform/dataset/Field.h"
 
+#include "platform/dataset/TextoExibido.h"
+
 #include "platform/Erro.h"
 #include "platform/dataset/RecordSet.h"
 #include "platform/dialogs/TextosPadrao.h"
@@ -373,7 +375,9 @@ QString exibir(const FieldDef& def, const QVariant& v) {
     case FieldType::Text:
     case FieldType::FixedText:
         if (!def.editMask.isEmpty() && motor().formatar) return motor().formatar(def.editMask, v.toString());
-        return v.toString();
+        return TextoExibido(v.toString());
+    case FieldType::Memo:
+        return TextoExibido(paraTexto(def, v));
     default:
         return paraTexto(def, v);
     }

@@ -3,6 +3,8 @@
 #include "platform/dialogs/TextosPadrao.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -56,6 +58,23 @@ const ParBotao paresBotoes[] = {
 
 } // namespace
 
+void mascaraSenha(QLineEdit* edit) {
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(edit->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
+}
+
+void larguraParaTitulo(QMessageBox& caixa) {
+    // The caption in the title bar's (bold) font, plus the window buttons and
+    // the frame.
+    QFont f = QApplication::font("QMdiSubWindowTitleBar");
+    f.setBold(true);
+    const int largura = QFontMetrics(f).horizontalAdvance(caixa.windowTitle()) + 160;
+    auto* grade = qobject_cast<QGridLayout*>(caixa.layout());
+    if (!grade) return;
+    grade->addItem(new QSpacerItem(largura, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grade->rowCount(), 0, 1,
+                   grade->columnCount());
+}
+
 Botao DialogsQt::mensagem(const QString& texto, const QString& titulo, Icone icone, Botoes botoes) {
     Botao resposta = BotaoOk;
     naThreadDaInterface([&] {
@@ -66,6 +85,7 @@ Botao DialogsQt::mensagem(const QString& texto, const QString& titulo, Icone ico
             caixa.addButton(p.qt);
             caixa.button(p.qt)->setText(textoPadrao(p.texto));
         }
+        larguraParaTitulo(caixa);
         const auto r = static_cast<QMessageBox::StandardButton>(caixa.exec());
         resposta = BotaoCancelar;
         for (const auto& p : paresBotoes)
@@ -82,6 +102,7 @@ QString DialogsQt::senha(const QString& titulo, const QString& prompt) {
         d.setWindowTitle(titulo);
         d.setLabelText(prompt);
         d.setTextEchoMode(QLineEdit::Password);
+        if (auto* edit = d.findChild<QLineEdit*>()) mascaraSenha(edit);
         d.setOkButtonText(textoPadrao(TextoPadrao::Ok));
         d.setCancelButtonText(textoPadrao(TextoPadrao::Cancelar));
         if (d.exec() == QDialog::Accepted) resultado = d.textValue();

@@ -2,11 +2,21 @@
 
 #include "platform/dialogs/Dialogs.h"
 
+class QLineEdit;
+class QMessageBox;
+
 namespace kivaro {
 
 // Message boxes and input boxes on Qt Widgets. Callable from any thread: a call
 // from a worker is shown by the user-interface thread (blocking queued call) and
 // its answer returned to the worker.
+// Password boxes show "*" for each typed character, whatever the platform's
+// own mask character is.
+void mascaraSenha(QLineEdit* edit);
+
+// Widens a message box so that its whole caption shows in the title bar.
+void larguraParaTitulo(QMessageBox& caixa);
+
 class DialogsQt : public Dialogs {
 public:
     Botao mensagem(const QString& texto, const QString& titulo, Icone icone, Botoes botoes) override;

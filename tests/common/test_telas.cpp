@@ -357,6 +357,27 @@ TEST_F(Pesquisa, DigitarF3EOrdenarPeloTitulo) {
     EXPECT_EQ(j->cdsPesquisa.recordCount(), 4);
 }
 
+// Names from the company are stored with XML escapes: the grid shows them
+// decoded, typing "&" finds the row, F3 filters by what is shown, and the
+// stored value stays as it came.
+TEST_F(Pesquisa, NomesComEscapesAparecemDecodificados) {
+    executarSQL(QStringLiteral("INSERT INTO CAD0011 (CODIGO, CLIENTE, NOME, NOMEFANTASIA, ATIVO) VALUES "
+                               "(7, 70, 'Boutique Guimarães &amp; Filhos Ltda', 'B &quot;G&quot;', 'S')"));
+    auto j = janela(ConfigPesquisaCliente(QStringLiteral("frmX"), QStringLiteral("CLI"), QString(), QStringLiteral("CODIGO"), QString()));
+    const int nome = j->colunaDe(QStringLiteral("NOME"));
+    j->ClicarTitulo(nome, false);
+    j->edtPesquisa->setText(QStringLiteral("boutique guimarães & f"));
+    EXPECT_EQ(atual(*j, "NOME"), QStringLiteral("Boutique Guimarães &amp; Filhos Ltda")) << "stored value unchanged";
+    const QModelIndex i = j->grid->model()->index(j->cdsPesquisa.recNo() - 1, nome);
+    EXPECT_EQ(j->grid->model()->data(i, Qt::DisplayRole).toString(), QStringLiteral("Boutique Guimarães & Filhos Ltda"));
+    j->edtPesquisa->setText(QStringLiteral("& FILHOS"));
+    QTest::keyClick(j->edtPesquisa, Qt::Key_F3);
+    EXPECT_EQ(j->cdsPesquisa.recordCount(), 1);
+    j->edtPesquisa->setText(QStringLiteral("amp;"));
+    QTest::keyClick(j->edtPesquisa, Qt::Key_F3);
+    EXPECT_EQ(j->cdsPesquisa.recordCount(), 0) << "the escape itself is not part of what is shown";
+}
+
 TEST_F(Pesquisa, TextoInicialConfirmarEMultiSelecao) {
     // Letters pick the first text column and locate in it.
     auto j = janela(ConfigPesquisaCliente(QStringLiteral("frmX"), QStringLiteral("A"), QString(), QStringLiteral("CODIGO"), QStringLiteral("ana m")));

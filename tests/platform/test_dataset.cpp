@@ -6,6 +6,8 @@
 #include "db/UBD.h"
 #include "platform/Erro.h"
 #include "platform/dataset/RecordSet.h"
+#include "platform/dataset/TextoExibido.h"
+#include "platform/os/Conexao.h"
 #include "platform/dialogs/Dialogs.h"
 #include "tests/support/BancoDeTeste.h"
 
@@ -805,4 +807,73 @@ TEST_F(ComPedidos, DatasGravadasComoTextoSaoLidas) {
         rs.open();
         EXPECT_EQ(rs.field("D").value().toDateTime(), c.esperado) << c.guardado;
     }
+}
+
+// ---- Stored texts shown decoded ----------------------------------------------------
+
+TEST(TextoExibido, DecodificaOsCincoEscapesNumaPassada) {
+    const struct {
+        const char* armazenado;
+        const char* exibido;
+    } casos[] = {
+        {"Boutique Guimarães &amp; Filhos Ltda", "Boutique Guimarães & Filhos Ltda"},
+        {"&lt;a&gt; &quot;b&quot; &apos;c&apos;", "<a> \"b\" 'c'"},
+        {"&amp;lt;", "&lt;"},            // sent as "&lt;": shown as it was typed there
+        {"A & B", "A & B"},              // a bare "&" stays
+        {"&amp", "&amp"},                // incomplete escape
+        {"&nbsp;&#38;", "&nbsp;&#38;"},  // only what the download files escape
+        {"", ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TextoExibido(QString::fromUtf8(c.armazenado)), QString::fromUtf8(c.exibido)) << c.armazenado;
+    EXPECT_EQ(TextoArmazenadoEscapado(QStringLiteral("A & B <\"'>")), QStringLiteral("A &amp; B &lt;&quot;&apos;&gt;"));
+    EXPECT_EQ(TextoExibido(TextoArmazenadoEscapado(QStringLiteral("x&amp;y"))), QStringLiteral("x&amp;y"));
+}
+
+// Text and memo fields show decoded; the value read and written stays as stored.
+TEST(TextoExibido, CamposDeTextoDoRecordSet) {
+    RecordSet rs(QStringLiteral("cds"));
+    rs.addField(FieldDef::text(QStringLiteral("NOME"), 60));
+    rs.addField(FieldDef::memo(QStringLiteral("OBS")));
+    rs.createDataSet();
+    rs.append();
+    rs.setValue(QStringLiteral("NOME"), QStringLiteral("Casa &amp; Cia"));
+    rs.setValue(QStringLiteral("OBS"), QStringLiteral("&quot;ok&quot;"));
+    rs.post();
+    EXPECT_EQ(rs.field(QStringLiteral("NOME")).displayText(), QStringLiteral("Casa & Cia"));
+    EXPECT_EQ(rs.displayTextAt(0, 1), QStringLiteral("\"ok\""));
+    EXPECT_EQ(rs.value(QStringLiteral("NOME")).toString(), QStringLiteral("Casa &amp; Cia"));
+}
+
+// ---- Connection check on Linux: default route through a live interface -----------
+
+TEST(Conexao, RotaPadraoPorInterfaceAtiva) {
+    const QString ipv4 = QStringLiteral(
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+        "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n");
+    const QString soRede = QStringLiteral(
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n");
+    const QString padraoDesligada = QStringLiteral(
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\t0\t0\t0\n");
+    const QString ipv6 = QStringLiteral(
+        "00000000000000000000000000000000 00 00000000000000000000000000000000 00 fe800000000000000000000000000001 "
+        "00000400 00000001 00000000 00450003 wlan0\n");
+    const struct {
+        QString v4, v6;
+        QSet<QString> ativas;
+        bool esperado;
+        const char* caso;
+    } casos[] = {
+        {ipv4, {}, {QStringLiteral("eth0")}, true, "IPv4 default route"},
+        {ipv4, {}, {}, false, "interface down"},
+        {ipv4, {}, {QStringLiteral("wlan0")}, false, "route through another interface"},
+        {soRede, {}, {QStringLiteral("eth0")}, false, "only the local network"},
+        {padraoDesligada, {}, {QStringLiteral("eth0")}, false, "default route not up"},
+        {{}, ipv6, {QStringLiteral("wlan0")}, true, "IPv6 default route"},
+        {{}, {}, {QStringLiteral("eth0")}, false, "no table"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(temRotaPadrao(c.v4, c.v6, c.ativas), c.esperado) << c.caso;
 }

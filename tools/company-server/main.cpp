@@ -50,9 +50,15 @@ struct Opcoes {
 
 Opcoes lerOpcoes(int argc, char** argv, int inicio) {
     static const std::vector<std::string> semValor{"--zip", "--rotas-teste", "--registro"};
+    static const std::vector<std::string> conhecidas{
+        "--pasta", "--porta", "--arquivo-porta", "--falha", "--atraso-ms", "--redirecionamentos", "--resposta-ok",
+        "--rotas-teste", "--registro", "--usuario", "--senha", "--token", "--dispositivo", "--subpasta", "--zip",
+        "--numero", "--texto", "--data", "--cnpj", "--processado", "--nome", "--saida", "--ambiente"};
     Opcoes o;
     for (int i = inicio; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a.rfind("-", 0) == 0 && std::find(conhecidas.begin(), conhecidas.end(), a) == conhecidas.end())
+            throw Recusa{"opção desconhecida: " + a + " (veja kivaro-company-server --help)"};
         if (a.rfind("--", 0) == 0) {
             if (std::find(semValor.begin(), semValor.end(), a) != semValor.end() || i + 1 >= argc)
                 o.valores[a] = "1";
@@ -347,6 +353,15 @@ int servir(const Opcoes& o) {
     s.Get(R"(/instalador/([^/]+))", [&c](const httplib::Request& req, httplib::Response& res) {
         const std::string nome = req.matches[1].str();
         const fs::path p = c.pasta / "instalador" / nome;
+        // Without a published installer, the program's installer names get a
+        // stand-in that only says what it is, so that the update path can be tried.
+        if (nomeSeguro(nome) && !fs::is_regular_file(p) &&
+            (nome == "InstalarKivaro.exe" || nome == "quorvel-kivaro-instalar.sh")) {
+            return res.set_content("#!/bin/sh\n"
+                                   "# Instalador substituto do servidor de demonstração.\n"
+                                   "echo \"Instalador de demonstração do Quorvel Kivaro: nada a instalar.\"\n",
+                                   "application/octet-stream");
+        }
         if (!nomeSeguro(nome) || !fs::is_regular_file(p)) {
             res.status = 404;
             return res.set_content("Arquivo não encontrado", "text/plain; charset=utf-8");

@@ -429,7 +429,11 @@ int main(int argc, char** argv) {
         else if (a == "--semente" && i + 1 < argc) semente = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--zip") zip = true;
         else if (a == "--imagens" && i + 1 < argc) imagens = std::atoi(argv[++i]);
-        else {
+        else if (a == "--help" || a == "-h") {
+            std::printf("Uso: kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N] [--imagens N]\n");
+            return 0;
+        } else {
+            std::fprintf(stderr, "kivaro-data-generator: opção desconhecida ou incompleta: %s\n", a.c_str());
             std::fprintf(stderr, "Uso: kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N] [--imagens N]\n");
             return 2;
         }

@@ -39,6 +39,20 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    const char* uso = "Uso: kivaro-install-db [PASTA_DO_PROGRAMA]\n"
+                      "Grava, se ainda não existirem, data/NAVELIS e IMAGEM/SEMFOTO.JPG na pasta do programa\n"
+                      "(padrão: a pasta deste executável).\n";
+    if (args.size() > 1 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+        std::printf("%s", uso);
+        return 0;
+    }
+    // An option is never taken for a folder name.
+    if (args.size() > 2 || (args.size() > 1 && args.at(1).startsWith(QLatin1Char('-')))) {
+        if (args.size() > 1 && args.at(1).startsWith(QLatin1Char('-')))
+            std::fprintf(stderr, "kivaro-install-db: opção desconhecida: %s\n", qPrintable(args.at(1)));
+        std::fprintf(stderr, "%s", uso);
+        return 2;
+    }
     const QString pasta = args.size() > 1 ? args.at(1) : QCoreApplication::applicationDirPath();
     const QString caminho = QDir(pasta).filePath(QStringLiteral("data/NAVELIS"));
     if (QFileInfo::exists(caminho)) {
