@@ -51,7 +51,7 @@ struct Opcoes {
 Opcoes lerOpcoes(int argc, char** argv, int inicio) {
     static const std::vector<std::string> semValor{"--zip", "--rotas-teste", "--registro"};
     static const std::vector<std::string> conhecidas{
-        "--pasta", "--porta", "--arquivo-porta", "--falha", "--atraso-ms", "--redirecionamentos", "--resposta-ok",
+        "--pasta", "--porta", "--arquivo-porta", "--falha", "--atraso-ms", "--redirecionamentos", "--resposta-ok", "--recusar",
         "--rotas-teste", "--registro", "--usuario", "--senha", "--token", "--dispositivo", "--subpasta", "--zip",
         "--numero", "--texto", "--data", "--cnpj", "--processado", "--nome", "--saida", "--ambiente"};
     Opcoes o;
