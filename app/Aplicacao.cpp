@@ -20,9 +20,11 @@
 #include "server/TarvoHTTP.h"
 #include "server/VendasDispositivoDM.h"
 
+#include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
 #include <QScreen>
+#include <QToolButton>
 #include <QMdiSubWindow>
 
 namespace kivaro {
@@ -50,6 +52,16 @@ void RegistrarTelas() {
         return lista ? new TfrmImagem(dono, lista->DM()) : nullptr;
     });
     RegisterClass(QStringLiteral("TfrmHistoricoVenda"), [](QWidget* dono) -> QWidget* { return new TfrmHistoricoVenda(dono); });
+    // The history opens an order in the order window (brought forward, restored
+    // when minimised, or created) through its quick search.
+    TfrmHistoricoVenda::AbrirPedidoJanela = [](qlonglong iCodigo, bool, bool) {
+        if (!frmPrincipal) return;
+        frmPrincipal->CriarForm(QStringLiteral("TfrmFAT0001"), frmFAT0001, true);
+        auto* pedido = qobject_cast<TfrmFAT0001*>(frmFAT0001.data());
+        if (!pedido) return;
+        pedido->mePesquisa->setText(QString::number(iCodigo));
+        pedido->spPesquisaRapida->click();
+    };
     TfrmCAD0030::AbrirImagem = [] {
         if (frmPrincipal) frmPrincipal->CriarForm(QStringLiteral("TfrmImagem"), frmImagem, true);
     };

@@ -9,10 +9,14 @@
 #include "common/ui/UPesquisaGeral.h"
 #include "orders/ui/FAT0001.h"
 #include "orders/ui/UFrmLancaProdutos.h"
+#include "orders/ui/UHistoricoVenda.h"
+#include "sync/USincronizar.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/orders/EmpresaGrade.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -107,4 +111,46 @@ TEST_F(PedidoE2E, CtrlF4NewOrderMatrixByKeysSaveAndReopen) {
     janela.DestroiJanelas();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmFAT0001);
+}
+
+// Ctrl+F5 opens the sales history; its open button brings the order into the
+// order window through the quick search; with the order window open the send
+// run refuses to start.
+TEST_F(PedidoE2E, HistoricoAbreOPedidoNaJanelaDePedidos) {
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    sql(QStringLiteral("INSERT INTO FAT0001 (CODIGO, DATA, CODPESSOA, CODPRAZO, CODTABPRECO, TIPO, VLRBRUTO, VLRLIQUIDO, "
+                       "ENVIADOEMPRESA, RASCUNHO, NUMTALAO) VALUES (57, ? || ' 10:00:00', 1, 2, 'T1', 'P', 100, 100, 'S', 'N', "
+                       "'57')"),
+        {hoje});
+    sql(QStringLiteral("INSERT INTO FAT0002 (CODPEDIDO, CODITEM, CODPRODUTO, QTDE, VLRUNIT, UNIDADE, CODCOR, CODTAMANHO, "
+                       "CODTABPRECO) VALUES (57, 1, 10, 2, 50, 'UN', 'A', 'P', 'T1')"));
+    RegistrarTelas();
+    TfrmPrincipal janela;
+    ASSERT_TRUE(janela.FormCreate());
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    ASSERT_TRUE(janela.btnHistorico->isEnabled());
+    QTest::keyClick(&janela, Qt::Key_F5, Qt::ControlModifier);
+    auto* historico = qobject_cast<TfrmHistoricoVenda*>(frmHistoricoVenda.data());
+    ASSERT_TRUE(historico) << "Ctrl+F5 opens the sales history";
+    ASSERT_TRUE(historico->spAbrir->isEnabled());
+    EXPECT_FALSE(historico->spImprimir->isEnabled()) << "no printout yet";
+    historico->rgStatus->button(2)->click();  // Enviados
+    ASSERT_EQ(historico->DM()->CodigoAtual(), 57);
+    historico->spAbrir->click();
+    auto* pedido = qobject_cast<TfrmFAT0001*>(frmFAT0001.data());
+    ASSERT_TRUE(pedido) << "the open button creates the order window";
+    EXPECT_EQ(pedido->DM().cdsTABM1.value(QStringLiteral("CODIGO")).toLongLong(), 57);
+    EXPECT_EQ(pedido->DM().cdsTABD1.recordCount(), 1);
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(" | ").toStdString();
+
+    // The send run refuses to start while the order window is open.
+    QTest::keyClick(&janela, Qt::Key_F6, Qt::ControlModifier);
+    auto* sinc = qobject_cast<TfrmSincronizar*>(frmSincronizar.data());
+    ASSERT_TRUE(sinc);
+    sinc->btnEMPRESATUDO->click();
+    EXPECT_EQ(banco.dialogos().textos(), QStringList{QStringLiteral("Feche a tela de pedidos para enviar os dados!")});
+
+    janela.DestroiJanelas();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
