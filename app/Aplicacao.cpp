@@ -9,10 +9,14 @@
 #include "common/UFuncoesLog.h"
 #include "db/Identidade.h"
 #include "db/UDMPrincipal.h"
+#include "orders/EnvioRelatorio.h"
+#include "orders/ui/ImpressaoPedido.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/TextosPadrao.h"
 #include "sync/UDMSincronizar.h"
 #include "sync/USincronizar.h"
+#include "registers/ui/CAD0014.h"
 #include "orders/ui/FAT0001.h"
 #include "orders/ui/UHistoricoVenda.h"
 #include "registers/ui/CAD0030.h"
@@ -44,6 +48,7 @@ void RegistrarTelas() {
     TfrmSincronizar::telaPedidosAberta = [] { return !frmFAT0001.isNull(); };
     TDMSincronizar::importarMensagens = [](const QString& pasta) { PercorreArquivosMensagens(pasta); };
     RegisterClass(QStringLiteral("TfrmMensagem"), [](QWidget* dono) -> QWidget* { return new TfrmMensagem(dono); });
+    RegisterClass(QStringLiteral("TfrmCAD0014"), [](QWidget* dono) -> QWidget* { return new TfrmCAD0014(dono); });
     RegisterClass(QStringLiteral("TfrmCAD0030"), [](QWidget* dono) -> QWidget* { return new TfrmCAD0030(dono); });
     RegisterClass(QStringLiteral("TfrmFAT0001"), [](QWidget* dono) -> QWidget* { return new TfrmFAT0001(dono); });
     // The picture viewer shows the open product list's current line.
@@ -105,6 +110,10 @@ int ExecutarPrograma(AplicacaoKivaro& app) {
     if (QLocale::system().language() == QLocale::C) QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     definirTratadorExcecao(JvAppEventsException);
     ligarFormatosRecordSet();
+    // Every report preview sends its pages through the e-mail options; files
+    // left for the mail program by earlier runs go once a day old.
+    report::ReportPreview::setDefaultSendHandler(RLPreviewSetupSend);
+    protegido([] { LimparArquivosEmailAntigos(); });
 
     // Main data module: an error of its creation is shown and the start goes on
     // (the settings record then reads as not configured).

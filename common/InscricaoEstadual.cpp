@@ -134,7 +134,8 @@ bool MG(const Digitos& d) {
     return m11(soma(d, {3, 2, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2})) == dig(d, 12);
 }
 
-bool PA(const Digitos& d) { return d.size() == 9 && prefixo(d, {"15", "75"}) && nove11(d); }
+// Pará: "15", and "75" to "79" (the later ranges).
+bool PA(const Digitos& d) { return d.size() == 9 && prefixo(d, {"15", "75", "76", "77", "78", "79"}) && nove11(d); }
 bool MA(const Digitos& d) { return d.size() == 9 && prefixo(d, {"12"}) && nove11(d); }
 bool MS(const Digitos& d) { return d.size() == 9 && prefixo(d, {"28"}) && nove11(d); }
 
@@ -186,9 +187,10 @@ bool SP(const Digitos& d) {
     return soma(d, {3, 2, 10, 9, 8, 7, 6, 5, 4, 3, 2}) % 11 % 10 == dig(d, 11);
 }
 
-// Rural producer: "P" + 12 digits, the 9th digit checks the 8 before it.
+// Rural producer: "P" + 12 digits written P0MMMSSSSD000: the first digit is
+// always 0, the 9th checks the 8 before it, the last three are not checked.
 bool SPProdutor(const Digitos& d) {
-    return d.size() == 12 && soma(d, {1, 3, 4, 5, 6, 7, 8, 10}) % 11 % 10 == dig(d, 8);
+    return d.size() == 12 && d[0] == '0' && soma(d, {1, 3, 4, 5, 6, 7, 8, 10}) % 11 % 10 == dig(d, 8);
 }
 
 bool TO(const Digitos& d) {

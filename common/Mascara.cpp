@@ -4,6 +4,11 @@ namespace kivaro {
 
 namespace {
 bool ehDigito(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+// Letters of the plain alphabet, either case (no accented ones: tax numbers).
+bool ehLetra(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
 } // namespace
 
 MascaraEdicao::MascaraEdicao(const QString& mascara) : texto_(mascara) {
@@ -23,6 +28,10 @@ MascaraEdicao::MascaraEdicao(const QString& mascara) : texto_(mascara) {
             p.tipo = Tipo::DigitoOpcional;
         } else if (c == u'#') {
             p.tipo = Tipo::DigitoOuSinal;
+        } else if (c == u'A') {
+            p.tipo = Tipo::Alfanumerico;
+        } else if (c == u'a') {
+            p.tipo = Tipo::AlfanumericoOpcional;
         } else {
             p.literal = c;
         }
@@ -43,7 +52,9 @@ bool MascaraEdicao::ehLiteral(int pos) const {
 }
 
 bool MascaraEdicao::obrigatoria(int pos) const {
-    return pos >= 0 && pos < tamanho() && posicoes_[static_cast<std::size_t>(pos)].tipo == Tipo::Digito;
+    if (pos < 0 || pos >= tamanho()) return false;
+    const Tipo t = posicoes_[static_cast<std::size_t>(pos)].tipo;
+    return t == Tipo::Digito || t == Tipo::Alfanumerico;
 }
 
 bool MascaraEdicao::aceita(int pos, QChar c) const {
@@ -57,6 +68,9 @@ bool MascaraEdicao::aceita(int pos, QChar c) const {
         return ehDigito(c);
     case Tipo::DigitoOuSinal:
         return ehDigito(c) || c == u'+' || c == u'-';
+    case Tipo::Alfanumerico:
+    case Tipo::AlfanumericoOpcional:
+        return ehDigito(c) || ehLetra(c);
     }
     return false;
 }
@@ -116,7 +130,7 @@ bool MascaraEdicao::digitar(QString& textoExibido, int& pos, QChar c) const {
     }
     p = proximaEditavel(p);
     if (p >= tamanho() || !aceita(p, c)) return false;
-    textoExibido[p] = c;
+    textoExibido[p] = ehLetra(c) ? c.toUpper() : c;
     pos = proximaEditavel(p + 1);
     return true;
 }

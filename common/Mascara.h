@@ -10,8 +10,10 @@ namespace kivaro {
 //
 // Up to three fields separated by ";":
 //   1. the mask proper: "0" a required digit, "9" an optional digit, "#" an
-//      optional digit or sign ("+", "-"), "\" makes the next character a literal;
-//      every other character is a literal;
+//      optional digit or sign ("+", "-"), "A" a required and "a" an optional
+//      letter or digit (letters are taken in upper case: tax numbers with
+//      letters), "\" makes the next character a literal; every other
+//      character is a literal;
 //   2. "0" when the stored value holds only what was typed into placeholders,
 //      "1" (or no field) when the literals are stored with it;
 //   3. the character shown in an empty placeholder ("_" when absent).
@@ -20,7 +22,7 @@ namespace kivaro {
 // Positions count display characters from 0.
 class MascaraEdicao {
 public:
-    enum class Tipo { Literal, Digito, DigitoOpcional, DigitoOuSinal };
+    enum class Tipo { Literal, Digito, DigitoOpcional, DigitoOuSinal, Alfanumerico, AlfanumericoOpcional };
     struct Posicao {
         Tipo tipo = Tipo::Literal;
         QChar literal;  // for Literal
@@ -37,7 +39,7 @@ public:
     const std::vector<Posicao>& posicoes() const { return posicoes_; }
 
     bool ehLiteral(int pos) const;
-    // A "0" placeholder: a digit must be typed there.
+    // A "0" or "A" placeholder: something must be typed there.
     bool obrigatoria(int pos) const;
     // Whether `c` may be typed at display position `pos` (a literal position
     // accepts only its own literal).
@@ -60,8 +62,8 @@ public:
     int anteriorEditavel(int pos) const;
 
     // Typing in overwrite mode into a full-length display text: `c` goes to the
-    // first placeholder at or after `pos`; on success the text is changed and
-    // `pos` moves past it. Refused characters change nothing.
+    // first placeholder at or after `pos` (a letter in upper case); on success
+    // the text is changed and `pos` moves past it. Refused characters change nothing.
     bool digitar(QString& textoExibido, int& pos, QChar c) const;
     // Erases the placeholder at `pos` (shows the blank there).
     void apagar(QString& textoExibido, int pos) const;

@@ -124,6 +124,36 @@ bool ValidaCPF(const QString& sNrCPF, bool bMsg) {
     return false;
 }
 
+bool ValidaCNPJ(const QString& sCNPJ, bool bMsg) {
+    if (sCNPJ.isEmpty() || sCNPJ == QLatin1String("  .   .   /    -  ")) return false;
+    const QString titulo = QStringLiteral("Atenção");
+    const QString numero = sCNPJ.toUpper();
+    bool formaValida = numero.size() >= 12;
+    for (qsizetype i = 0; i < 12 && formaValida; ++i) {
+        const char16_t u = numero[i].unicode();
+        formaValida = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z');
+    }
+    if (!formaValida) {
+        if (bMsg) MensagemErro(QStringLiteral("Valor do CNPJ não é válido !"), titulo);
+        return false;
+    }
+    // Each character is worth its code minus 48: '0'–'9' → 0–9, 'A' → 17 … 'Z' → 42.
+    static constexpr int pesos[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    QString calculado = numero.left(12);
+    for (int n = 12; n <= 13; ++n) {
+        int s = 0;
+        for (int i = 0; i < n; ++i) s += pesos[i + 13 - n] * (calculado[i].unicode() - u'0');
+        const int r = s % 11;
+        calculado.append(QChar(u'0' + (r > 1 ? 11 - r : 0)));
+    }
+    if (numero == calculado) return true;
+    if (bMsg) MensagemErro(QStringLiteral("CNPJ Inválido !"), titulo);
+    return false;
+}
+
+QString MascaraCPF() { return QStringLiteral("###\\.###\\.###\\-##;0; "); }
+QString MascaraCNPJ() { return QStringLiteral("aa\\.aaa\\.aaa\\/aaaa\\-##;0; "); }
+
 bool ValidaCEP(const QString& sValorCEP, int& iCODCIDADE, QString& sLOGRADOURO) {
     sLOGRADOURO.clear();
     // The code is bound, never spliced into the statement.

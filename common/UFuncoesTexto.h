@@ -44,6 +44,18 @@ QString RemoveChar(const QString& Texto, const QString& sChar);
 // "Atenção"). An empty number is refused without a message.
 bool ValidaCPF(const QString& sNrCPF, bool bMsg);
 
+// Company tax number (CNPJ) by its check digits, on the stored form (no
+// punctuation). The 12 base characters may be digits or letters (letters
+// count in upper case, each character worth its code minus 48); the two check
+// digits are numeric. With bMsg, a base character that is neither gives
+// "Valor do CNPJ não é válido !", wrong check digits "CNPJ Inválido !"
+// (caption "Atenção"). An empty number is refused without a message.
+bool ValidaCNPJ(const QString& sCNPJ, bool bMsg);
+// The masks of the tax number fields: a person's (CPF) and a company's
+// (CNPJ, letters allowed in its first 12 places).
+QString MascaraCPF();
+QString MascaraCNPJ();
+
 // Looks the postal code up in the cities (CAD0006): true and the city's code
 // when one has it. sLOGRADOURO is only cleared. Database errors reach the caller.
 bool ValidaCEP(const QString& sValorCEP, int& iCODCIDADE, QString& sLOGRADOURO);

@@ -130,4 +130,29 @@ QString ValidarXML(const QString& sArquivo) {
     return QStringLiteral("%1 (linha %2, coluna %3)").arg(mensagem).arg(linha).arg(coluna);
 }
 
+QString DecodificaEscapesXML(const QString& sTexto) {
+    if (!sTexto.contains(u'&')) return sTexto;
+    static const std::pair<QLatin1String, QChar> entidades[] = {
+        {QLatin1String("&amp;"), u'&'},  {QLatin1String("&lt;"), u'<'},    {QLatin1String("&gt;"), u'>'},
+        {QLatin1String("&quot;"), u'"'}, {QLatin1String("&apos;"), u'\''},
+    };
+    QString r;
+    r.reserve(sTexto.size());
+    for (qsizetype i = 0; i < sTexto.size();) {
+        bool trocou = false;
+        if (sTexto[i] == u'&') {
+            for (const auto& [entidade, c] : entidades) {
+                if (QStringView(sTexto).mid(i).startsWith(entidade)) {
+                    r += c;
+                    i += entidade.size();
+                    trocou = true;
+                    break;
+                }
+            }
+        }
+        if (!trocou) r += sTexto[i++];
+    }
+    return r;
+}
+
 } // namespace kivaro

@@ -12,6 +12,10 @@ namespace kivaro {
 // back office does not take (a comma becomes a point), then cuts to CopyAte
 // characters (0: no cut); an empty or blank result gives "NULL".
 QString StringXML(const QString& sTexto, int CopyAte = 0);
+// Names and descriptions stored from the company's files keep StringXML's
+// escapes ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;"); this gives the text to
+// show (printouts, exports). Anything else, unknown entities included, stays.
+QString DecodificaEscapesXML(const QString& sTexto);
 // sValor with "," turned into "."; sCaractere when sValor is empty.
 QString CoalesceXML(const QString& sValor, const QString& sCaractere);
 // sValor with "," turned into "."; "NULL" when sValor is empty.

@@ -11,6 +11,7 @@ PACOTES=(
   libxcb1-dev libxcb-keysyms1-dev
   xvfb xauth zip unzip
   python3-pyftpdlib
+  fonts-liberation poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui xdg-utils
 )
 faltando=()
 for p in "${PACOTES[@]}"; do

@@ -469,9 +469,9 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
     }
     // Price table: the one whose code is the customer's code.
     const QString tabela = CadastraAtualizaTabPreco(true, no);
-    // Customers are matched by their tax number, in the digits-only form in
-    // which it is stored.
-    const QString digitos = TiraMask(cnpj);
+    // Customers are matched by their tax number in the form in which it is
+    // stored: without punctuation, letters (lettered CNPJs) in upper case.
+    const QString digitos = TiraMask(cnpj).toUpper();
     const qlonglong atual =
         c.valor(QStringLiteral("SELECT COALESCE(CODIGO, 0) FROM CAD0011 WHERE CNPJ_CPF = ?"), {digitos}).toLongLong();
     const QStringList campos{QStringLiteral("CLIENTE"),      QStringLiteral("NOME"),      QStringLiteral("NOMEFANTASIA"),

@@ -102,6 +102,50 @@ TEST(Texto, ValidaCPF) {
     }
 }
 
+// Vectors of tests/data/documentos.md: numeric CNPJs as always, lettered
+// ones with each character worth its code minus 48.
+TEST(Texto, ValidaCNPJ) {
+    DialogsDeTeste dlg;
+    const Registro invalido{"CNPJ Inválido !", "Atenção", Icone::Erro, BotaoOk};
+    const Registro naoValido{"Valor do CNPJ não é válido !", "Atenção", Icone::Erro, BotaoOk};
+    struct {
+        const char* cnpj;
+        bool ok;
+        const Registro* mensagem;
+    } casos[] = {
+        {"11222333000181", true, nullptr},      {"11444777000161", true, nullptr},
+        {"12ABC34501DE35", true, nullptr},      {"12abc34501de35", true, nullptr},  // letters count in upper case
+        {"A1B2C3D4E5F668", true, nullptr},      {"ZZZZZZZZZZZZ62", true, nullptr},
+        {"00000000000A04", true, nullptr},      {"11222333000180", false, &invalido},
+        {"11222333000182", false, &invalido},   {"12ABC34501DE36", false, &invalido},
+        {"12ABC34501DE3A", false, &invalido},   {"112223330001", false, &invalido},
+        {"112223330001811", false, &invalido},  {"11.222.333/0001-81", false, &naoValido},
+        {"12ABC-34501DE35", false, &naoValido}, {"12ÁBC34501DE35", false, &naoValido},
+        {"11222333000", false, &naoValido},     {"", false, nullptr},
+        {"  .   .   /    -  ", false, nullptr},
+    };
+    for (const auto& c : casos) {
+        const QString cnpj = QString::fromUtf8(c.cnpj);
+        dlg.limpar();
+        EXPECT_EQ(ValidaCNPJ(cnpj, true), c.ok) << c.cnpj;
+        const auto m = dlg.mensagens();
+        if (c.mensagem) {
+            ASSERT_EQ(m.size(), 1u) << c.cnpj;
+            EXPECT_EQ(m[0], *c.mensagem) << c.cnpj;
+        } else {
+            EXPECT_TRUE(m.empty()) << c.cnpj;
+        }
+        dlg.limpar();
+        EXPECT_EQ(ValidaCNPJ(cnpj, false), c.ok) << c.cnpj;
+        EXPECT_TRUE(dlg.mensagens().empty()) << c.cnpj;
+    }
+    // Masked display and stripping of the stored forms.
+    EXPECT_EQ(FormatarMascara(MascaraCNPJ(), "12ABC34501DE35"), "12.ABC.345/01DE-35");
+    EXPECT_EQ(FormatarMascara(MascaraCNPJ(), "11222333000181"), "11.222.333/0001-81");
+    EXPECT_EQ(FormatarMascara(MascaraCPF(), "12345678909"), "123.456.789-09");
+    EXPECT_EQ(TiraMask("12.ABC.345/01DE-35"), "12ABC34501DE35");
+}
+
 TEST(Texto, VerificaPeriodo) {
     DialogsDeTeste dlg;
     const QDate a(2024, 1, 5), b(2024, 2, 1);
@@ -223,6 +267,22 @@ TEST(Mascara, Digitacao) {
     EXPECT_TRUE(sinal.aceita(0, '+'));
     EXPECT_FALSE(sinal.aceita(1, '-'));
     EXPECT_FALSE(sinal.aceita(3, '1'));
+
+    // Lettered CNPJ: letters or digits in the base places (upper case),
+    // digits only in the check places.
+    const MascaraEdicao cnpj(MascaraCNPJ());
+    t = cnpj.textoVazio();
+    pos = 0;
+    for (QChar c : QString("12abc34501De")) EXPECT_TRUE(cnpj.digitar(t, pos, c)) << c.toLatin1();
+    EXPECT_FALSE(cnpj.digitar(t, pos, 'X'));
+    EXPECT_FALSE(cnpj.digitar(t, pos, QChar(0x00E7)));
+    for (QChar c : QString("35")) EXPECT_TRUE(cnpj.digitar(t, pos, c));
+    EXPECT_EQ(t, "12.ABC.345/01DE-35");
+    EXPECT_EQ(cnpj.removerMascara(t), "12ABC34501DE35");
+    EXPECT_FALSE(cnpj.aceita(0, '-'));
+    const MascaraEdicao obrigatoria("AA-a;0;_");
+    EXPECT_EQ(obrigatoria.posicaoInvalida("Z_-_"), 1);  // "A" must be filled, "a" may stay empty
+    EXPECT_EQ(obrigatoria.posicaoInvalida("Z9-_"), -1);
 
     t = "88010-001";
     cep.apagar(t, 2);

@@ -166,6 +166,21 @@ TEST_F(Importacao, ClientesPorCnpjComListasETabelaDePreco) {
     EXPECT_EQ(um("SELECT COUNT(*) FROM FIN0001"), "1");
 }
 
+TEST_F(Importacao, ClienteComCnpjDeLetrasEncontraOCadastroDoPC) {
+    // A customer registered on this PC with a lettered CNPJ (stored without
+    // punctuation, letters in upper case) is the one the company sends back,
+    // punctuated or not, in either case.
+    executarSQL("INSERT INTO CAD0011 (CODIGO, CLIENTE, NOME, CNPJ_CPF, ATIVO) VALUES (40, 0, 'Local', '12ABC34501DE35', 'S')");
+    executarSQL("UPDATE CAD0000 SET VALOR = 40 WHERE CODIGO = 'AI_CAD0011_CODIGO'");
+    for (const char* enviado : {"12.ABC.345/01DE-35", "12abc34501de35"}) {
+        xml("CAD0011.XML", cliente(enviado, "700", "Loja com letras"));
+        ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+        EXPECT_EQ(linhas("SELECT CODIGO, CLIENTE, NOME, CNPJ_CPF FROM CAD0011"),
+                  QStringList{"40|700|Loja com letras|12ABC34501DE35"})
+            << enviado;
+    }
+}
+
 namespace {
 QString produto(const char* codigo, const char* itens, const char* extra = "") {
     return QStringLiteral("<produtos><codigo>%1</codigo><nome>Camiseta %1</nome><produto>CM-%1</produto>"
