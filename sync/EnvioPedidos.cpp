@@ -4,6 +4,7 @@
 #include "common/UFuncoesSQL.h"
 #include "db/UBD.h"
 #include "orders/FAT0001DM.h"
+#include "registers/CAD0014DM.h"
 #include "server/VendasDispositivoDM.h"
 #include "sync/PedidoXML.h"
 
@@ -57,10 +58,16 @@ bool TDMSincronizar::XMLUPPedido() {
     } zera{this};
 
     std::unique_ptr<TDMFAT0001> pedido;
+    std::unique_ptr<TDMCAD0014> clienteProprio;
+    TDMCAD0014* cliente = clienteEnvio_.get();
     try {
         if (!DMVendasDispositivo) throw Erro(QStringLiteral("Módulo de arquivos do dispositivo indisponível."));
         QDir().mkpath(FsDiretorioUP);
         pedido = std::make_unique<TDMFAT0001>();
+        if (!cliente) {
+            clienteProprio = std::make_unique<TDMCAD0014>();
+            cliente = clienteProprio.get();
+        }
     } catch (const std::exception& e) {
         FsMsgErro += QLatin1Char(' ') + mensagemDe(e);
         return false;
@@ -85,12 +92,13 @@ bool TDMSincronizar::XMLUPPedido() {
             m.setParam(QStringLiteral("PARCODIGO"), p.codigo);
             m.open();
             if (m.isEmpty()) throw Erro(QStringLiteral("Pedido ") + sCodigo + QStringLiteral(" não encontrado."));
-            ClienteXML cliente;
-            if (!CarregarClienteXML(p.codPessoa, cliente))
+            ClienteXML dadosCliente;
+            if (!CarregarClienteXML(*cliente, p.codPessoa, dadosCliente))
                 throw Erro(QStringLiteral("Pedido ") + sCodigo + QStringLiteral(": cliente ") + QString::number(p.codPessoa) +
                            QStringLiteral(" não cadastrado neste computador."));
-            const QByteArray bytes = ConteudoArquivoXML(LinhasXMLPedido(*pedido, cliente, parametros));
+            const QByteArray bytes = ConteudoArquivoXML(LinhasXMLPedido(*pedido, dadosCliente, parametros));
             m.close();
+            cliente->cdsTABM1.close();
             gravarArquivoPedido(sCaminho, bytes);
 
             GravaLog(QStringLiteral("UPSINC"), sCodigo + QStringLiteral(", ") + p.numTalao, QStringLiteral("I"),

@@ -4,8 +4,8 @@
 #include "common/UFuncoesXML.h"
 #include "db/UBD.h"
 #include "orders/FAT0001DM.h"
+#include "registers/CAD0014DM.h"
 
-#include <QSqlQuery>
 
 namespace kivaro {
 
@@ -19,17 +19,6 @@ QString elemento(const QString& indent, const char* nome, const QString& valor) 
 }
 
 QString texto(RecordSet& rs, const char* campo) { return rs.field(QLatin1String(campo)).asString(); }
-
-// A stored value as text: integers without decimals, empty for NULL.
-QString textoColuna(const QSqlQuery& q, int i) {
-    const QVariant v = q.value(i);
-    if (v.isNull()) return QString();
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qlonglong>(d))) return QString::number(static_cast<qlonglong>(d));
-    }
-    return v.toString();
-}
 
 } // namespace
 
@@ -177,30 +166,25 @@ QByteArray ConteudoArquivoXML(const QStringList& linhas) {
     return ParaISO88591(s);
 }
 
-bool CarregarClienteXML(qlonglong iCodigo, ClienteXML& c) {
-    QSqlQuery q = executarSQL(QStringLiteral("SELECT CODIGO, NOME, NOMEFANTASIA, CNPJ_CPF, IE_RG, TIPOPESSOA, EMAIL, OBS "
-                                             "FROM CAD0011 WHERE CODIGO = ?"),
-                              {iCodigo});
-    if (!q.next()) return false;
+bool CarregarClienteXML(TDMCAD0014& dm, qlonglong iCodigo, ClienteXML& c) {
+    if (!dm.AbrirCliente(iCodigo, QStringLiteral("N"))) return false;
+    RecordSet& m = dm.cdsTABM1;
     c = ClienteXML{};
-    c.CODIGO = textoColuna(q, 0);
-    c.NOME = textoColuna(q, 1);
-    c.NOMEFANTASIA = textoColuna(q, 2);
-    c.CNPJ_CPF = textoColuna(q, 3);
-    c.IE_RG = textoColuna(q, 4);
-    c.TIPOPESSOA = textoColuna(q, 5);
-    c.EMAIL = textoColuna(q, 6);
-    c.OBS = textoColuna(q, 7);
-    QSqlQuery f = executarSQL(
-        QStringLiteral("SELECT DDD, TIPO, FONE, CONTATO FROM CAD0012 WHERE CODPESSOA = ? ORDER BY CODINTERNO"), {iCodigo});
-    while (f.next()) c.telefones.push_back({textoColuna(f, 0), textoColuna(f, 1), textoColuna(f, 2), textoColuna(f, 3)});
-    QSqlQuery e = executarSQL(QStringLiteral("SELECT A.TIPO, A.ENDERECO, A.NUMERO, A.CEP, A.CODCIDADE, B.UF, A.BAIRRO, "
-                                             "A.COMPLEMENTO FROM CAD0013 A LEFT JOIN CAD0006 B ON B.CODIGO = A.CODCIDADE "
-                                             "WHERE A.CODPESSOA = ? ORDER BY A.CODSEQ"),
-                              {iCodigo});
-    while (e.next())
-        c.enderecos.push_back({textoColuna(e, 0), textoColuna(e, 1), textoColuna(e, 2), textoColuna(e, 3), textoColuna(e, 4),
-                               textoColuna(e, 5), textoColuna(e, 6), textoColuna(e, 7)});
+    c.CODIGO = texto(m, "CODIGO");
+    c.NOME = texto(m, "NOME");
+    c.NOMEFANTASIA = texto(m, "NOMEFANTASIA");
+    c.CNPJ_CPF = texto(m, "CNPJ_CPF");
+    c.IE_RG = texto(m, "IE_RG");
+    c.TIPOPESSOA = texto(m, "TIPOPESSOA");
+    c.EMAIL = texto(m, "EMAIL");
+    c.OBS = texto(m, "OBS");
+    RecordSet& f = dm.cdsTelefones();
+    for (f.first(); !f.eof(); f.next())
+        c.telefones.push_back({texto(f, "DDD"), texto(f, "TIPO"), texto(f, "FONE"), texto(f, "CONTATO")});
+    RecordSet& e = dm.cdsTABD2;
+    for (e.first(); !e.eof(); e.next())
+        c.enderecos.push_back({texto(e, "TIPO"), texto(e, "ENDERECO"), texto(e, "NUMERO"), texto(e, "CEP"), texto(e, "CODCIDADE"),
+                               texto(e, "UF"), texto(e, "BAIRRO"), texto(e, "COMPLEMENTO")});
     return true;
 }
 

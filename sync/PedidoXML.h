@@ -11,6 +11,7 @@
 
 namespace kivaro {
 
+class TDMCAD0014;
 class TDMFAT0001;
 
 struct TelefoneXML {
@@ -52,7 +53,8 @@ QStringList LinhasXMLPedido(TDMFAT0001& pedido, const ClienteXML& cliente, const
 // The file's bytes: each line followed by CR LF, in ISO-8859-1.
 QByteArray ConteudoArquivoXML(const QStringList& linhas);
 
-// The customer with that local code, inactive ones too; false when there is none.
-bool CarregarClienteXML(qlonglong iCodigo, ClienteXML& cliente);
+// The customer with that local code, inactive ones too, loaded through the
+// customer data module with its phones and addresses; false when there is none.
+bool CarregarClienteXML(TDMCAD0014& dm, qlonglong iCodigo, ClienteXML& cliente);
 
 } // namespace kivaro

@@ -5,6 +5,7 @@
 #include "db/UBD.h"
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
+#include "registers/CAD0014DM.h"
 #include "server/VendasDispositivoDM.h"
 
 #include <QCoreApplication>
@@ -99,6 +100,12 @@ bool TDMSincronizar::XMLUPAll() {
     if (emExecucao() || !tomarGuarda()) return false;
     FsMsgErro.clear();
     FsMsgAvisos.clear();
+    try {
+        clienteEnvio_ = std::make_unique<TDMCAD0014>();
+    } catch (const std::exception&) {
+        // The run reports it: it makes its own module and meets the same error.
+        clienteEnvio_.reset();
+    }
     tomarInstantaneo();
     TrGerarXMLUP = std::make_unique<ThGerarXMLUP>(this);
     connect(TrGerarXMLUP.get(), &QThread::finished, this, &TDMSincronizar::fimGerarXMLUP, Qt::QueuedConnection);
@@ -352,6 +359,7 @@ std::pair<QString, bool> TDMSincronizar::ThGerarXMLUPTerminated() {
     }
     if (TrGerarXMLUP) TrGerarXMLUP->wait();
     TrGerarXMLUP.reset();
+    clienteEnvio_.reset();
     if (DMPrincipal) DMPrincipal->FbSincronizando = false;
     return r;
 }

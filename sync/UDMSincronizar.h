@@ -17,6 +17,7 @@
 namespace kivaro {
 
 class ComandosImportacao;
+class TDMCAD0014;
 class TDMSincronizar;
 
 // The receive run: download, the nine imports, the notices.
@@ -214,6 +215,9 @@ private:
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;
     std::unique_ptr<ThGerarXMLUP> TrGerarXMLUP;
+    // The customer module of a send run, created on the user-interface thread
+    // (it reloads the settings record, which that thread owns) and freed there.
+    std::unique_ptr<TDMCAD0014> clienteEnvio_;
     std::unique_ptr<ThDOWNImagem> TrDOWNImagem;
 };
 

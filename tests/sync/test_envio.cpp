@@ -3,6 +3,7 @@
 #include "ImportacaoTeste.h"
 
 #include "orders/FAT0001DM.h"
+#include "registers/CAD0014DM.h"
 #include "server/VendasDispositivoDM.h"
 #include "sync/PedidoXML.h"
 #include "tests/server/ServidorEmpresa.h"
@@ -101,7 +102,8 @@ protected:
         pedido.cdsTABM1.setParam("PARCODIGO", codigo);
         pedido.cdsTABM1.open();
         ClienteXML cliente;
-        EXPECT_TRUE(CarregarClienteXML(pedido.cdsTABM1.field("CODPESSOA").asInteger(), cliente));
+        TDMCAD0014 clientes;
+        EXPECT_TRUE(CarregarClienteXML(clientes, pedido.cdsTABM1.field("CODPESSOA").asInteger(), cliente));
         return ConteudoArquivoXML(LinhasXMLPedido(pedido, cliente, p));
     }
 

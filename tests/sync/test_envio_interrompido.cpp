@@ -5,6 +5,7 @@
 #include "ImportacaoTeste.h"
 
 #include "orders/FAT0001DM.h"
+#include "registers/CAD0014DM.h"
 #include "sync/PedidoXML.h"
 #include "tests/server/ServidorEmpresa.h"
 
@@ -48,7 +49,8 @@ protected:
         pedido.cdsTABM1.setParam("PARCODIGO", codigo);
         pedido.cdsTABM1.open();
         ClienteXML cliente;
-        EXPECT_TRUE(CarregarClienteXML(8, cliente));
+        TDMCAD0014 clientes;
+        EXPECT_TRUE(CarregarClienteXML(clientes, 8, cliente));
         return ConteudoArquivoXML(LinhasXMLPedido(pedido, cliente, {}));
     }
     // name → content of the files in the server's "DOWN" of DEMO.
