@@ -59,14 +59,19 @@ void RegistrarTelas() {
     RegisterClass(QStringLiteral("TfrmHistoricoVenda"), [](QWidget* dono) -> QWidget* { return new TfrmHistoricoVenda(dono); });
     // The history opens an order in the order window (brought forward, restored
     // when minimised, or created) through its quick search.
-    TfrmHistoricoVenda::AbrirPedidoJanela = [](qlonglong iCodigo, bool, bool) {
+    // Printing shows the order's preview; e-mailing opens the e-mail options
+    // with the same pages once the preview is closed.
+    TfrmHistoricoVenda::AbrirPedidoJanela = [](qlonglong iCodigo, bool bImprimir, bool bEnviaEmail) {
         if (!frmPrincipal) return;
         frmPrincipal->CriarForm(QStringLiteral("TfrmFAT0001"), frmFAT0001, true);
         auto* pedido = qobject_cast<TfrmFAT0001*>(frmFAT0001.data());
         if (!pedido) return;
         pedido->mePesquisa->setText(QString::number(iCodigo));
         pedido->spPesquisaRapida->click();
+        if (bImprimir && pedido->DM().cdsTABM1.value(QStringLiteral("CODIGO")).toLongLong() == iCodigo)
+            ImprimirPedido(pedido->DM(), pedido, bEnviaEmail);
     };
+    TfrmHistoricoVenda::ImpressaoDisponivel = true;
     TfrmCAD0030::AbrirImagem = [] {
         if (frmPrincipal) frmPrincipal->CriarForm(QStringLiteral("TfrmImagem"), frmImagem, true);
     };

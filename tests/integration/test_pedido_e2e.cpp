@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kivaro;
@@ -134,7 +135,8 @@ TEST_F(PedidoE2E, HistoricoAbreOPedidoNaJanelaDePedidos) {
     auto* historico = qobject_cast<TfrmHistoricoVenda*>(frmHistoricoVenda.data());
     ASSERT_TRUE(historico) << "Ctrl+F5 opens the sales history";
     ASSERT_TRUE(historico->spAbrir->isEnabled());
-    EXPECT_FALSE(historico->spImprimir->isEnabled()) << "no printout yet";
+    EXPECT_TRUE(historico->spImprimir->isEnabled());
+    EXPECT_TRUE(historico->spEmail->isEnabled());
     historico->rgStatus->button(2)->click();  // Enviados
     ASSERT_EQ(historico->DM()->CodigoAtual(), 57);
     historico->spAbrir->click();
@@ -144,7 +146,28 @@ TEST_F(PedidoE2E, HistoricoAbreOPedidoNaJanelaDePedidos) {
     EXPECT_EQ(pedido->DM().cdsTABD1.recordCount(), 1);
     EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(" | ").toStdString();
 
+    // Print: the order's preview; e-mail: the preview, then the e-mail options
+    // once it is closed. Each modal window is noted and closed.
+    QStringList modais;
+    QTimer fechar;
+    QObject::connect(&fechar, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            modais << QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        }
+    });
+    fechar.start(20);
+    historico->spImprimir->click();
+    EXPECT_EQ(modais, QStringList{"kivaro::report::ReportPreview"});
+    modais.clear();
+    historico->spEmail->click();
+    fechar.stop();
+    ASSERT_EQ(modais.size(), 2);
+    EXPECT_EQ(modais[0], "kivaro::report::ReportPreview") << "the preview first";
+    EXPECT_NE(modais[1], modais[0]) << "then the e-mail options";
+
     // The send run refuses to start while the order window is open.
+    QApplication::setActiveWindow(&janela);
     QTest::keyClick(&janela, Qt::Key_F6, Qt::ControlModifier);
     auto* sinc = qobject_cast<TfrmSincronizar*>(frmSincronizar.data());
     ASSERT_TRUE(sinc);
