@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 namespace kivaro {
@@ -29,10 +28,16 @@ struct PedidoEnviar {
     qlonglong codPessoa;
 };
 
+// The file only lives until the server has it: a file cut short by a crash is
+// written again by the next run, so no flush to the disk is waited for.
 void gravarArquivoPedido(const QString& sCaminho, const QByteArray& bytes) {
-    QSaveFile f(sCaminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo ") + sCaminho + QStringLiteral(": ") + f.errorString());
+    QFile f(sCaminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+        const QString erro = f.errorString();
+        f.close();
+        QFile::remove(sCaminho);
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo ") + sCaminho + QStringLiteral(": ") + erro);
+    }
 }
 
 } // namespace
@@ -101,9 +106,6 @@ bool TDMSincronizar::XMLUPPedido() {
             cliente->cdsTABM1.close();
             gravarArquivoPedido(sCaminho, bytes);
 
-            GravaLog(QStringLiteral("UPSINC"), sCodigo + QStringLiteral(", ") + p.numTalao, QStringLiteral("I"),
-                     QStringLiteral("Gerou arquivo: ") + sCaminho, QStringLiteral("UPSINCRONIZAR"));
-
             // No write lock is held while the file travels.
             const QString resposta = DMVendasDispositivo->UploadArquivosDispositivo(
                 FsCodDispositivo, sCaminho, sNome, QStringLiteral("DOWN"), QStringLiteral("N"));
@@ -114,9 +116,12 @@ bool TDMSincronizar::XMLUPPedido() {
             }
             emit memo(QStringLiteral("XML do pedido ") + sCodigo + QStringLiteral(" enviado para a empresa."));
             QFile::remove(sCaminho);
-            // Committed at once: an order the server has accepted stays marked
-            // whatever happens to the rest of the run.
+            // Committed at once, with the log row of its file: an order the
+            // server has accepted stays marked whatever happens to the rest of
+            // the run; a refused one leaves neither.
             Transacao t;
+            GravaLog(QStringLiteral("UPSINC"), sCodigo + QStringLiteral(", ") + p.numTalao, QStringLiteral("I"),
+                     QStringLiteral("Gerou arquivo: ") + sCaminho, QStringLiteral("UPSINCRONIZAR"));
             UpdateTabela(QStringLiteral("FAT0001"), {QStringLiteral("ENVIADOEMPRESA")}, {QStringLiteral("S")},
                          {QStringLiteral("CODIGO")}, {p.codigo}, {});
             t.commit();

@@ -240,6 +240,8 @@ TEST_F(Envio, RecusaDoSegundoDeTres) {
     EXPECT_FALSE(memo.contains("Montando XML do pedido 3"));
     EXPECT_EQ(QDir(dm->FsDiretorioUP).entryList(QDir::Files), QStringList{"P2_DEMO.XML"}) << "the refused file stays";
     EXPECT_FALSE(emTransacao()) << "no transaction left open";
+    EXPECT_EQ(linhas("SELECT VALORCHAVE FROM SIS0005 WHERE MODULO = 'UPSINCRONIZAR'"), QStringList{"1, "})
+        << "the log row goes with the mark of an accepted order";
 
     // The next run, with the server accepting, sends the other two.
     dm->FsMsgErro.clear();
