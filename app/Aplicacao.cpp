@@ -18,14 +18,17 @@
 #include "sync/USincronizar.h"
 #include "registers/ui/CAD0014.h"
 #include "orders/ui/FAT0001.h"
+#include "orders/ui/UHistoricoVenda.h"
 #include "registers/ui/CAD0030.h"
 #include "registers/ui/UImagem.h"
 #include "server/TarvoHTTP.h"
 #include "server/VendasDispositivoDM.h"
 
+#include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
 #include <QScreen>
+#include <QToolButton>
 #include <QMdiSubWindow>
 
 namespace kivaro {
@@ -53,6 +56,22 @@ void RegistrarTelas() {
         auto* lista = qobject_cast<TfrmCAD0030*>(frmCAD0030.data());
         return lista ? new TfrmImagem(dono, lista->DM()) : nullptr;
     });
+    RegisterClass(QStringLiteral("TfrmHistoricoVenda"), [](QWidget* dono) -> QWidget* { return new TfrmHistoricoVenda(dono); });
+    // The history opens an order in the order window (brought forward, restored
+    // when minimised, or created) through its quick search.
+    // Printing shows the order's preview; e-mailing opens the e-mail options
+    // with the same pages once the preview is closed.
+    TfrmHistoricoVenda::AbrirPedidoJanela = [](qlonglong iCodigo, bool bImprimir, bool bEnviaEmail) {
+        if (!frmPrincipal) return;
+        frmPrincipal->CriarForm(QStringLiteral("TfrmFAT0001"), frmFAT0001, true);
+        auto* pedido = qobject_cast<TfrmFAT0001*>(frmFAT0001.data());
+        if (!pedido) return;
+        pedido->mePesquisa->setText(QString::number(iCodigo));
+        pedido->spPesquisaRapida->click();
+        if (bImprimir && pedido->DM().cdsTABM1.value(QStringLiteral("CODIGO")).toLongLong() == iCodigo)
+            ImprimirPedido(pedido->DM(), pedido, bEnviaEmail);
+    };
+    TfrmHistoricoVenda::ImpressaoDisponivel = true;
     TfrmCAD0030::AbrirImagem = [] {
         if (frmPrincipal) frmPrincipal->CriarForm(QStringLiteral("TfrmImagem"), frmImagem, true);
     };

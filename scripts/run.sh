@@ -11,18 +11,19 @@ BIN="$BUILD/bin"
 "$BIN/kivaro-install-db" "$BIN"
 
 # The demo company server on the deployment's port (8765), in the background,
-# with the demo company (the nine download files, zipped, and its notices)
-# published for the demo device "DEMO" the first time.
+# with the demo company (the nine download files, zipped, its notices and its
+# product pictures) published for the demo device "DEMO" the first time.
 LOJA="$BUILD/empresa-demo"
 if [ ! -d "$LOJA" ]; then
   EMPRESA="$BUILD/empresa-demo-arquivos"
   rm -rf "$EMPRESA"
-  "$BIN/kivaro-data-generator" --preset demo --saida "$EMPRESA" >/dev/null
+  "$BIN/kivaro-data-generator" --preset demo --saida "$EMPRESA" --imagens 12 >/dev/null
   "$BIN/kivaro-company-server" publicar --pasta "$LOJA" --dispositivo DEMO --subpasta UP --zip \
     "$EMPRESA"/SIS0001.XML "$EMPRESA"/SIS0054.XML "$EMPRESA"/CAD0038.XML "$EMPRESA"/CAD0006.XML \
     "$EMPRESA"/CAD0030.XML "$EMPRESA"/CAD0011.XML "$EMPRESA"/CAD0028.XML "$EMPRESA"/CAD0124.XML \
     "$EMPRESA"/CAD0125.XML >/dev/null
   "$BIN/kivaro-company-server" publicar --pasta "$LOJA" --dispositivo DEMO --subpasta UP "$EMPRESA"/MSG*.xml >/dev/null
+  "$BIN/kivaro-company-server" publicar-imagem --pasta "$LOJA" --cnpj 12345678000195 "$EMPRESA"/imagens/*.jpg >/dev/null
 fi
 "$BIN/kivaro-company-server" servir --pasta "$LOJA" --registro >"$BUILD/empresa-demo.log" 2>&1 &
 SERVIDOR_EMPRESA=$!

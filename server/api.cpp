@@ -86,6 +86,11 @@ QString CodificarString(const QString& sTexto) { return EncodeBase64Bytes(paraPa
 bool ehConteudoBinario(const QByteArray& b) {
     auto comeca = [&](const char* assinatura, qsizetype n) { return b.size() >= n && memcmp(b.constData(), assinatura, n) == 0; };
     if (comeca("PK\x03\x04", 4) || comeca("PK\x05\x06", 4)) return true;   // zip (an empty one too)
+    return ehImagem(b);
+}
+
+bool ehImagem(const QByteArray& b) {
+    auto comeca = [&](const char* assinatura, qsizetype n) { return b.size() >= n && memcmp(b.constData(), assinatura, n) == 0; };
     if (comeca("\xFF\xD8\xFF", 3)) return true;                             // JPEG
     if (comeca("\x89PNG\r\n\x1A\n", 8)) return true;                        // PNG
     if (comeca("GIF87a", 6) || comeca("GIF89a", 6)) return true;            // GIF

@@ -66,6 +66,9 @@ QString CodificarString(const QString& sTexto);
 QByteArray DecodificarString(const QString& sTexto);
 // True when the bytes start as a zip archive or a JPEG, PNG, GIF, BMP or WEBP picture.
 bool ehConteudoBinario(const QByteArray& bytes);
+// Whether the bytes start with the signature of a picture (JPEG, PNG, GIF,
+// BMP, WEBP).
+bool ehImagem(const QByteArray& bytes);
 
 // ---- API log -------------------------------------------------------------------
 QString ArquivoLog();  // "LogAPI.txt"

@@ -5,6 +5,7 @@
 #include "db/UBD.h"
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
+#include "registers/CAD0014DM.h"
 #include "server/VendasDispositivoDM.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,8 @@ std::function<void()> TDMSincronizar::encerrarAplicacao = [] {
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 };
 
-TDMSincronizar::TDMSincronizar(QObject* parent) : QObject(parent), cdsArquivosDispositivoWS(tabelaArquivosDispositivo()) {
+TDMSincronizar::TDMSincronizar(QObject* parent)
+    : QObject(parent), cdsArquivosDispositivoWS(tabelaArquivosDispositivo()), cdsImagens(tabelaImagens()) {
     if (DMPrincipal) DMPrincipal->CarregaDadosFilial();
     if (DMVendasDispositivo && DMPrincipal) DMVendasDispositivo->FbAmbienteProducao = DMPrincipal->FbAmbienteProducao;
     tomarInstantaneo();
@@ -41,8 +43,15 @@ TDMSincronizar::~TDMSincronizar() {
 void TDMSincronizar::tomarInstantaneo() {
     if (!DMPrincipal) return;
     FsDiretorioDown = DMPrincipal->FsDiretorioDown;
+    FsDiretorioUP = DMPrincipal->FsDiretorioUP;
     FsCodDispositivo = DMPrincipal->FsCodDispositivo;
     FiCodRepres = DMPrincipal->FiCodRepres;
+    FsCaminhoImagensWS = DMPrincipal->FsCaminhoImagensWS;
+    FsCaminhoImagemLocal = DMPrincipal->FsCaminhoImagemLocal;
+    FbAmbienteProducao = DMPrincipal->FbAmbienteProducao;
+    FbUsaCor = DMPrincipal->FbUsaCor;
+    FbUsaTam = DMPrincipal->FbUsaTam;
+    fbNumTalaoPed = DMPrincipal->fbNumTalaoPed;
 }
 
 bool TDMSincronizar::emExecucao() const { return TrAtualizarXMLDOWN || TrGerarXMLUP || TrDOWNImagem; }
@@ -91,6 +100,12 @@ bool TDMSincronizar::XMLUPAll() {
     if (emExecucao() || !tomarGuarda()) return false;
     FsMsgErro.clear();
     FsMsgAvisos.clear();
+    try {
+        clienteEnvio_ = std::make_unique<TDMCAD0014>();
+    } catch (const std::exception&) {
+        // The run reports it: it makes its own module and meets the same error.
+        clienteEnvio_.reset();
+    }
     tomarInstantaneo();
     TrGerarXMLUP = std::make_unique<ThGerarXMLUP>(this);
     connect(TrGerarXMLUP.get(), &QThread::finished, this, &TDMSincronizar::fimGerarXMLUP, Qt::QueuedConnection);
@@ -133,21 +148,11 @@ void ThAtualizarXMLDOWN::run() {
 }
 
 void ThGerarXMLUP::run() {
-    corpo(dm_, [this] {
-        if (dm_->trabalhoEnvio)
-            dm_->trabalhoEnvio(*dm_);
-        else
-            dm_->FsMsgErro += QStringLiteral(" O envio de pedidos não está disponível nesta versão.");
-    });
+    corpo(dm_, [this] { dm_->XMLUPPedido(); });
 }
 
 void ThDOWNImagem::run() {
-    corpo(dm_, [this] {
-        if (dm_->trabalhoImagens)
-            dm_->trabalhoImagens(*dm_);
-        else
-            dm_->FsMsgErro += QStringLiteral(" O recebimento de imagens não está disponível nesta versão.");
-    });
+    corpo(dm_, [this] { dm_->DOWNImagensWS(); });
 }
 
 void TDMSincronizar::AtualizarXMLDOWN() {
@@ -181,13 +186,12 @@ void TDMSincronizar::AtualizarXMLDOWN() {
 
 // ---- Fetching the server's files ----------------------------------------------------
 
-namespace {
-
-// Whether a name taken from the server or an archive stays inside its folder.
-bool nomeSeguro(const QString& nome) {
+bool nomeArquivoSeguro(const QString& nome) {
     return !nome.isEmpty() && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\')) &&
            !nome.contains(QLatin1String("..")) && !QDir::isAbsolutePath(nome) && !nome.contains(QLatin1Char(':'));
 }
+
+namespace {
 
 void gravarArquivo(const QString& caminho, const QByteArray& conteudo) {
     if (QFileInfo::exists(caminho) && !QFile::remove(caminho))
@@ -230,7 +234,7 @@ bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& 
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* nome = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         const QString sNome = nome ? QString::fromUtf8(nome) : QString();
-        if (!nomeSeguro(sNome))
+        if (!nomeArquivoSeguro(sNome))
             throw Erro(QStringLiteral("Arquivo compactado com entrada recusada (") + sNome + QStringLiteral(")"));
         nomes << sNome;
     }
@@ -355,6 +359,7 @@ std::pair<QString, bool> TDMSincronizar::ThGerarXMLUPTerminated() {
     }
     if (TrGerarXMLUP) TrGerarXMLUP->wait();
     TrGerarXMLUP.reset();
+    clienteEnvio_.reset();
     if (DMPrincipal) DMPrincipal->FbSincronizando = false;
     return r;
 }

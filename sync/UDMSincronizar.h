@@ -17,6 +17,7 @@
 namespace kivaro {
 
 class ComandosImportacao;
+class TDMCAD0014;
 class TDMSincronizar;
 
 // The receive run: download, the nine imports, the notices.
@@ -87,10 +88,29 @@ public:
     bool DownImagensThread();
     bool emExecucao() const;
 
-    // The work of the send and picture runs, given by their own units; a run
-    // without it ends with an error line.
-    std::function<void(TDMSincronizar&)> trabalhoEnvio;
-    std::function<void(TDMSincronizar&)> trabalhoImagens;
+    // ---- The send work (worker thread) ----
+    // Writes every finished, unsent order as "P" + code + "_" + device + ".XML"
+    // in the upload folder, sends it to the server's "DOWN" and marks it sent
+    // once the server has accepted it (each mark committed at once). True when
+    // orders were selected and all were sent.
+    bool XMLUPPedido();
+
+    // ---- The picture work (worker thread) ----
+    // Picture listing: cnpj, nome, imagem.
+    TabelaMemoria cdsImagens;
+    // Lists the catalogue and replaces the local pictures with it; the local
+    // pictures stay as they were unless the whole catalogue arrived.
+    bool DOWNImagensWS();
+    // Writes the listed pictures into a staging folder beside `sPasta`, then
+    // clears `sPasta` (DeletarImagensLocal) and moves them in. A name with a
+    // path or "..", or bytes that are no picture, is refused (not written).
+    // Nothing in `sPasta` changes when no picture could be staged or a staged
+    // write failed. False when anything was refused or failed.
+    bool GravarImagensLocal(const TabelaMemoria& cds, const QString& sPasta);
+    // Deletes every file of the folder except those whose name holds
+    // "SEMFOTO", ".zip" or ".rar" (any letter case). False when a file could
+    // not be deleted (each one is named in a warning box).
+    static bool DeletarImagensLocal(const QString& sPasta);
 
     // ---- The receive work (worker thread) ----
     void AtualizarXMLDOWN();
@@ -133,8 +153,15 @@ public:
 
     // Snapshot of the settings the runs use (taken on the user-interface thread).
     QString FsDiretorioDown;
+    QString FsDiretorioUP;
     QString FsCodDispositivo;
     int FiCodRepres = 0;
+    QString FsCaminhoImagensWS;    // the catalogue key
+    QString FsCaminhoImagemLocal;  // the local picture folder
+    bool FbAmbienteProducao = true;
+    bool FbUsaCor = false;
+    bool FbUsaTam = false;
+    bool fbNumTalaoPed = false;
 
     // What ends the application after the first receive (tests replace it).
     static std::function<void()> encerrarAplicacao;
@@ -188,11 +215,18 @@ private:
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;
     std::unique_ptr<ThGerarXMLUP> TrGerarXMLUP;
+    // The customer module of a send run, created on the user-interface thread
+    // (it reloads the settings record, which that thread owns) and freed there.
+    std::unique_ptr<TDMCAD0014> clienteEnvio_;
     std::unique_ptr<ThDOWNImagem> TrDOWNImagem;
 };
 
 // The file of that name in the folder, whatever the letter case of the name
 // (the server and the archives may write it either way); empty when absent.
 QString localizarArquivo(const QString& pasta, const QString& nome);
+
+// Whether a file name taken from the server or an archive stays inside its
+// folder: not empty, no path separator, no "..", not absolute, no drive.
+bool nomeArquivoSeguro(const QString& nome);
 
 } // namespace kivaro

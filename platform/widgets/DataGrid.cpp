@@ -153,7 +153,15 @@ DataGrid::DataGrid(RecordSet* rs, QWidget* parent)
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     l->addWidget(view_);
-    l->addWidget(footer_);
+    // The footer row starts where the columns start: after the row titles.
+    auto* linhaRodape = new QHBoxLayout;
+    linhaRodape->setContentsMargins(0, 0, 0, 0);
+    linhaRodape->setSpacing(0);
+    auto* margemRodape = new QWidget(this);
+    margemRodape->setFixedWidth(0);
+    linhaRodape->addWidget(margemRodape);
+    linhaRodape->addWidget(footer_, 1);
+    l->addLayout(linhaRodape);
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -193,6 +201,10 @@ DataGrid::DataGrid(RecordSet* rs, QWidget* parent)
         footer_->setColumnWidth(i, w);
     });
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(), &QScrollBar::setValue);
+    QHeaderView* titulosLinhas = view_->verticalHeader();
+    connect(titulosLinhas, &QHeaderView::geometriesChanged, margemRodape, [titulosLinhas, margemRodape] {
+        margemRodape->setFixedWidth(titulosLinhas->isVisible() ? titulosLinhas->width() : 0);
+    });
     connect(model_, &RecordSetModel::footersChanged, this, &DataGrid::syncFooter);
     // Widths follow the fields when columns come and go.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {

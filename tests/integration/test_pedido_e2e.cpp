@@ -9,10 +9,14 @@
 #include "common/ui/UPesquisaGeral.h"
 #include "orders/ui/FAT0001.h"
 #include "orders/ui/UFrmLancaProdutos.h"
+#include "orders/ui/UHistoricoVenda.h"
+#include "sync/USincronizar.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/orders/EmpresaGrade.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -21,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kivaro;
@@ -107,4 +112,68 @@ TEST_F(PedidoE2E, CtrlF4NewOrderMatrixByKeysSaveAndReopen) {
     janela.DestroiJanelas();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmFAT0001);
+}
+
+// Ctrl+F5 opens the sales history; its open button brings the order into the
+// order window through the quick search; with the order window open the send
+// run refuses to start.
+TEST_F(PedidoE2E, HistoricoAbreOPedidoNaJanelaDePedidos) {
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    sql(QStringLiteral("INSERT INTO FAT0001 (CODIGO, DATA, CODPESSOA, CODPRAZO, CODTABPRECO, TIPO, VLRBRUTO, VLRLIQUIDO, "
+                       "ENVIADOEMPRESA, RASCUNHO, NUMTALAO) VALUES (57, ? || ' 10:00:00', 1, 2, 'T1', 'P', 100, 100, 'S', 'N', "
+                       "'57')"),
+        {hoje});
+    sql(QStringLiteral("INSERT INTO FAT0002 (CODPEDIDO, CODITEM, CODPRODUTO, QTDE, VLRUNIT, UNIDADE, CODCOR, CODTAMANHO, "
+                       "CODTABPRECO) VALUES (57, 1, 10, 2, 50, 'UN', 'A', 'P', 'T1')"));
+    RegistrarTelas();
+    TfrmPrincipal janela;
+    ASSERT_TRUE(janela.FormCreate());
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    ASSERT_TRUE(janela.btnHistorico->isEnabled());
+    QTest::keyClick(&janela, Qt::Key_F5, Qt::ControlModifier);
+    auto* historico = qobject_cast<TfrmHistoricoVenda*>(frmHistoricoVenda.data());
+    ASSERT_TRUE(historico) << "Ctrl+F5 opens the sales history";
+    ASSERT_TRUE(historico->spAbrir->isEnabled());
+    EXPECT_TRUE(historico->spImprimir->isEnabled());
+    EXPECT_TRUE(historico->spEmail->isEnabled());
+    historico->rgStatus->button(2)->click();  // Enviados
+    ASSERT_EQ(historico->DM()->CodigoAtual(), 57);
+    historico->spAbrir->click();
+    auto* pedido = qobject_cast<TfrmFAT0001*>(frmFAT0001.data());
+    ASSERT_TRUE(pedido) << "the open button creates the order window";
+    EXPECT_EQ(pedido->DM().cdsTABM1.value(QStringLiteral("CODIGO")).toLongLong(), 57);
+    EXPECT_EQ(pedido->DM().cdsTABD1.recordCount(), 1);
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(" | ").toStdString();
+
+    // Print: the order's preview; e-mail: the preview, then the e-mail options
+    // once it is closed. Each modal window is noted and closed.
+    QStringList modais;
+    QTimer fechar;
+    QObject::connect(&fechar, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            modais << QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        }
+    });
+    fechar.start(20);
+    historico->spImprimir->click();
+    EXPECT_EQ(modais, QStringList{"kivaro::report::ReportPreview"});
+    modais.clear();
+    historico->spEmail->click();
+    fechar.stop();
+    ASSERT_EQ(modais.size(), 2);
+    EXPECT_EQ(modais[0], "kivaro::report::ReportPreview") << "the preview first";
+    EXPECT_NE(modais[1], modais[0]) << "then the e-mail options";
+
+    // The send run refuses to start while the order window is open.
+    QApplication::setActiveWindow(&janela);
+    QTest::keyClick(&janela, Qt::Key_F6, Qt::ControlModifier);
+    auto* sinc = qobject_cast<TfrmSincronizar*>(frmSincronizar.data());
+    ASSERT_TRUE(sinc);
+    sinc->btnEMPRESATUDO->click();
+    EXPECT_EQ(banco.dialogos().textos(), QStringList{QStringLiteral("Feche a tela de pedidos para enviar os dados!")});
+
+    janela.DestroiJanelas();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

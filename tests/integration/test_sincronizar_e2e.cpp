@@ -10,6 +10,7 @@
 #include "tests/support/BancoDeTeste.h"
 
 #include <QDir>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -31,7 +32,7 @@ TEST(SincronizarE2E, RecebeAEmpresaDeDemonstracao) {
     QTemporaryDir tmp;
     const QString empresa = tmp.filePath("empresa"), loja = tmp.filePath("loja");
     QProcess gerador;
-    gerador.start(KIVARO_DATA_GENERATOR, {"--preset", "demo", "--saida", empresa});
+    gerador.start(KIVARO_DATA_GENERATOR, {"--preset", "demo", "--saida", empresa, "--imagens", "3"});
     ASSERT_TRUE(gerador.waitForFinished(60000));
     ASSERT_EQ(gerador.exitCode(), 0);
     QStringList dados{"publicar", "--dispositivo", "DEMO", "--zip"};
@@ -43,6 +44,10 @@ TEST(SincronizarE2E, RecebeAEmpresaDeDemonstracao) {
     QStringList avisos{"publicar", "--dispositivo", "DEMO"};
     for (const QString& n : QDir(empresa).entryList({"MSG*.xml"})) avisos << QDir(empresa).filePath(n);
     teste::ServidorEmpresa::administrar(loja, avisos, &codigo);
+    ASSERT_EQ(codigo, 0);
+    QStringList imagens{"publicar-imagem", "--cnpj", "12345678000195"};
+    for (const QString& n : QDir(empresa + "/imagens").entryList({"*.jpg"})) imagens << QDir(empresa + "/imagens").filePath(n);
+    teste::ServidorEmpresa::administrar(loja, imagens, &codigo);
     ASSERT_EQ(codigo, 0);
     teste::ServidorEmpresa servidor({}, loja);
 
@@ -92,6 +97,40 @@ TEST(SincronizarE2E, RecebeAEmpresaDeDemonstracao) {
     EXPECT_EQ(n("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_FAT0001_CODIGO'"), 25);
     EXPECT_EQ(valorUnico("SELECT VALOR FROM SIS0054 WHERE CONFIG = 'USACOR'").toString(), "S");
     EXPECT_TRUE(QDir(principal.FsDiretorioDown).entryList(QDir::Files).isEmpty());
+
+
+    // The pictures: the catalogue key came with the settings.
+    {
+        TfrmSincronizar janela;
+        janela.show();
+        ASSERT_TRUE(janela.btnLOCALIMAGEM->isVisible());
+        QSignalSpy fim(&janela, &TfrmSincronizar::execucaoTerminada);
+        janela.btnLOCALIMAGEM->click();
+        EXPECT_FALSE(janela.pnlSuperior->isEnabled());
+        EXPECT_FALSE(janela.pnlInferior->isEnabled()) << "no button can be used during the picture run";
+        ASSERT_TRUE(fim.wait(120000));
+        EXPECT_EQ(fim.first().at(0).toString(), "Imagens recebidas com sucesso.");
+        EXPECT_TRUE(janela.pnlSuperior->isEnabled() && janela.pnlInferior->isEnabled());
+        EXPECT_EQ(QDir(principal.FsCaminhoImagemLocal).entryList({"REF*.jpg"}).size(), 3 * 4);
+    }
+    // An order taken here goes to the company.
+    executarSQL("INSERT INTO FAT0001 (CODIGO, DATA, CODPESSOA, TIPO, VLRBRUTO, VLRLIQUIDO, ENVIADOEMPRESA, RASCUNHO) "
+                "SELECT 26, '2024-05-02 10:00:00', MIN(CODIGO), 'P', 59.8, 59.8, 'N', 'N' FROM CAD0011");
+    executarSQL("INSERT INTO FAT0002 (CODPEDIDO, CODITEM, CODPRODUTO, QTDE, VLRUNIT, UNIDADE, CODCOR, CODTAMANHO) "
+                "VALUES (26, 1, 1001, 2, 29.9, 'PC', '01', 'M')");
+    {
+        TfrmSincronizar janela;
+        janela.show();
+        QSignalSpy fim(&janela, &TfrmSincronizar::execucaoTerminada);
+        janela.btnEMPRESATUDO->click();
+        ASSERT_TRUE(fim.wait(120000));
+        EXPECT_EQ(fim.first().at(0).toString(), "XMLs gerados com sucesso!");
+        EXPECT_TRUE(janela.mmMsg->toPlainText().contains("XML do pedido 26 enviado para a empresa."));
+    }
+    EXPECT_EQ(valorUnico("SELECT ENVIADOEMPRESA FROM FAT0001 WHERE CODIGO = 26").toString(), "S");
+    const QByteArray arquivo = servidor.admin({"buscar", "--dispositivo", "DEMO", "--subpasta", "DOWN", "--nome", "P26_DEMO.XML"});
+    EXPECT_TRUE(arquivo.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"));
+    EXPECT_TRUE(arquivo.contains("\t\t\t<codcor>01</codcor>\r\n")) << "the company uses colours";
 
     TDMSincronizar::encerrarAplicacao = nullptr;
     DMVendasDispositivo = nullptr;

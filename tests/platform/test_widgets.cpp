@@ -218,6 +218,23 @@ TEST_F(Widgets, CoresMarcasDeOrdemMarcacaoERodapes) {
     EXPECT_EQ(grade.footerView()->model()->index(0, valor).data().toString(), QStringLiteral("0"));
 }
 
+TEST_F(Widgets, RodapeAlinhadoComAsColunas) {
+    DataGrid grade(&rs);
+    RecordSetModel& m = *grade.model();
+    m.setFooter(m.columnOf("VALOR"), FooterKind::Sum);
+    grade.resize(600, 300);
+    grade.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grade));
+    QCoreApplication::processEvents();
+    // Each footer cell starts where its column starts, after the row titles.
+    for (int c = 0; c < m.columnCount(); ++c) {
+        const int xColuna = grade.view()->viewport()->mapTo(&grade, QPoint(grade.view()->columnViewportPosition(c), 0)).x();
+        const int xRodape =
+            grade.footerView()->viewport()->mapTo(&grade, QPoint(grade.footerView()->columnViewportPosition(c), 0)).x();
+        EXPECT_EQ(xRodape, xColuna) << "column " << c;
+    }
+}
+
 TEST_F(Widgets, GradeSegueECaminhaOCursor) {
     DataGrid grade(&rs);
     rs.last();

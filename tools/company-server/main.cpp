@@ -29,7 +29,7 @@ Comandos:
   servir            --pasta DIR [--porta N (a do endereço de implantação; 0 = qualquer)] [--arquivo-porta ARQ]
                     [--falha 500|lento|html|lixo|array|redirecionar|fechar] [--atraso-ms N]
                     [--redirecionamentos N] [--resposta-ok TEXTO] [--rotas-teste] [--registro]
-                    [--usuario U] [--senha S] [--token T]
+                    [--usuario U] [--senha S] [--token T] [--recusar ARQ1,ARQ2...]
   publicar          --pasta DIR --dispositivo D [--subpasta UP] [--zip] ARQUIVO...
   aviso             --pasta DIR --dispositivo D --numero N --texto TEXTO [--data AAAA-MM-DD]
   publicar-imagem   --pasta DIR --cnpj CNPJ ARQUIVO...
@@ -51,7 +51,7 @@ struct Opcoes {
 Opcoes lerOpcoes(int argc, char** argv, int inicio) {
     static const std::vector<std::string> semValor{"--zip", "--rotas-teste", "--registro"};
     static const std::vector<std::string> conhecidas{
-        "--pasta", "--porta", "--arquivo-porta", "--falha", "--atraso-ms", "--redirecionamentos", "--resposta-ok",
+        "--pasta", "--porta", "--arquivo-porta", "--falha", "--atraso-ms", "--redirecionamentos", "--resposta-ok", "--recusar",
         "--rotas-teste", "--registro", "--usuario", "--senha", "--token", "--dispositivo", "--subpasta", "--zip",
         "--numero", "--texto", "--data", "--cnpj", "--processado", "--nome", "--saida", "--ambiente"};
     Opcoes o;
@@ -116,6 +116,8 @@ struct Configuracao {
     std::string usuario = KIVARO_DEPLOY_WS_USUARIO;
     std::string senha = KIVARO_DEPLOY_WS_SENHA;
     std::string token = KIVARO_DEPLOY_WS_TOKEN;
+    // File names whose upload the service refuses (a verdict "erro").
+    std::vector<std::string> recusar;
 };
 
 
@@ -179,7 +181,7 @@ bool aplicarFalha(const httplib::Request& req, httplib::Response& res, const Con
     return false;
 }
 
-void rotasApi(httplib::Server& s, const std::string& prefixo, Loja& loja) {
+void rotasApi(httplib::Server& s, const std::string& prefixo, Loja& loja, const Configuracao& c) {
     const std::string vd = prefixo + "vendasdispositivo/?";
     s.Get(vd, [&loja](const httplib::Request& req, httplib::Response& res) {
         const std::string d = param(req, "dispositivo");
@@ -192,11 +194,14 @@ void rotasApi(httplib::Server& s, const std::string& prefixo, Loja& loja) {
                              {"arquivo", base64(a.conteudo)}, {"processado", a.processado}});
         responderJson(res, json{{"vendasdispositivo", json::array({json{{"dispositivo", d}, {"arquivos", lista}}})}});
     });
-    s.Post(vd, [&loja](const httplib::Request& req, httplib::Response& res) {
+    s.Post(vd, [&loja, &c](const httplib::Request& req, httplib::Response& res) {
         const json j = json::parse(req.body);
         const std::string d = texto(j, "dispositivo");
         if (!j.contains("arquivos") || !j["arquivos"].is_array() || j["arquivos"].empty())
             return responderVeredito(res, false, "Nenhum arquivo informado.");
+        for (const auto& a : j["arquivos"])
+            if (std::find(c.recusar.begin(), c.recusar.end(), texto(a, "nomearquivo")) != c.recusar.end())
+                return responderVeredito(res, false, "Arquivo " + texto(a, "nomearquivo") + " recusado pela empresa.");
         for (const auto& a : j["arquivos"])
             loja.gravar(d, {texto(a, "subpasta"), texto(a, "nomearquivo"), deBase64(texto(a, "arquivo")),
                             texto(a, "processado")});
@@ -317,6 +322,11 @@ int servir(const Opcoes& o) {
     c.senha = o.valor("--senha", c.senha);
     c.token = o.valor("--token", c.token);
     palavraOk = o.valor("--resposta-ok", palavraOk);
+    for (std::string r = o.valor("--recusar"); !r.empty();) {
+        const auto virgula = r.find(',');
+        c.recusar.push_back(r.substr(0, virgula));
+        r = virgula == std::string::npos ? std::string() : r.substr(virgula + 1);
+    }
     static const std::vector<std::string> falhas{"", "500", "lento", "html", "lixo", "array", "redirecionar", "fechar"};
     if (std::find(falhas.begin(), falhas.end(), c.falha) == falhas.end()) throw Recusa{"falha desconhecida: " + c.falha};
 
@@ -336,8 +346,8 @@ int servir(const Opcoes& o) {
         return aplicarFalha(req, res, c) ? httplib::Server::HandlerResponse::Handled
                                          : httplib::Server::HandlerResponse::Unhandled;
     });
-    rotasApi(s, "/webserver/api/", producao);
-    rotasApi(s, "/ambiente_teste/api/", teste);
+    rotasApi(s, "/webserver/api/", producao, c);
+    rotasApi(s, "/ambiente_teste/api/", teste, c);
     if (c.rotasTeste) rotasTeste(s);
     // The installer download and the help page of the deployment values.
     s.Get(R"(/instalador/([^/]+))", [&c](const httplib::Request& req, httplib::Response& res) {

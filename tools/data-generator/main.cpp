@@ -2,9 +2,14 @@
 // a device: SIS0001, SIS0054, CAD0038, CAD0006, CAD0030, CAD0011, CAD0028,
 // CAD0124, CAD0125 (as .XML, and as .ZIP with --zip) plus notice files.
 //
-//   kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N]
+//   kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N] [--imagens N]
+//
+// --imagens N also writes the pictures of the first N products (each colour)
+// into DIR/imagens, for the company's picture catalogue; the settings file
+// then carries the catalogue key (the company's CNPJ).
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +19,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+int gerarImagensDemo(const std::string& pasta, int produtos, const char* const (*cores)[2], int nCores, int argc, char** argv);
 
 namespace {
 
@@ -137,6 +144,10 @@ std::string dinheiro(int centavosMin, int centavosMax) {
     return buf;
 }
 
+// The key of the sample company's picture catalogue.
+const char* const kCnpjCatalogo = "12345678000195";
+bool comImagens = false;
+
 void gerar(const fs::path& dir, const Preset& p) {
     {
         Arquivo a(dir / "SIS0001.XML");
@@ -164,6 +175,7 @@ void gerar(const fs::path& dir, const Preset& p) {
                             {"descrvenda", "N"}, {"casasdecvlrunit", "2"}, {"arredondafinanceiro", "S"}, {"estoque", "S"},
                             {"precodiftam", "S"}, {"precodifcor", "S"}})
             a.campo(n, v);
+        if (comImagens) a.campo("urlsincimagem", kCnpjCatalogo);
         a.fecha("sis0054");
         a.fecha("sis0054s");
     }
@@ -409,29 +421,32 @@ int main(int argc, char** argv) {
     std::string saida, preset = "demo";
     bool zip = false;
     unsigned long long semente = 20240601;
+    int imagens = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--saida" && i + 1 < argc) saida = argv[++i];
         else if (a == "--preset" && i + 1 < argc) preset = argv[++i];
         else if (a == "--semente" && i + 1 < argc) semente = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--zip") zip = true;
+        else if (a == "--imagens" && i + 1 < argc) imagens = std::atoi(argv[++i]);
         else if (a == "--help" || a == "-h") {
-            std::printf("Uso: kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N]\n");
+            std::printf("Uso: kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N] [--imagens N]\n");
             return 0;
         } else {
             std::fprintf(stderr, "kivaro-data-generator: opção desconhecida ou incompleta: %s\n", a.c_str());
-            std::fprintf(stderr, "Uso: kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N]\n");
+            std::fprintf(stderr, "Uso: kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N] [--imagens N]\n");
             return 2;
         }
     }
     if (saida.empty() || (preset != "demo" && preset != "grande")) {
-        std::fprintf(stderr, "Uso: kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N]\n");
+        std::fprintf(stderr, "Uso: kivaro-data-generator --saida DIR [--preset demo|grande] [--zip] [--semente N] [--imagens N]\n");
         return 2;
     }
     rng.seed(semente);
     // demo: a small company to try the program; grande: about 50,000 customers,
     // 20,000 products in 8 colours and 6 sizes, 4 price tables of 280,000 prices.
     const Preset p = preset == "demo" ? Preset{40, 30, 4, 4, 2, 4, 25} : Preset{50000, 20000, 8, 6, 4, 6, 20000};
+    comImagens = imagens > 0;
     try {
         fs::create_directories(saida);
         gerar(saida, p);
@@ -444,5 +459,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Empresa '%s' gravada em %s\n", preset.c_str(), saida.c_str());
+    if (comImagens)
+        return gerarImagensDemo((fs::path(saida) / "imagens").string(), std::min(imagens, p.produtos), kCores, p.cores, argc,
+                                argv);
     return 0;
 }
