@@ -27,7 +27,6 @@ QString S(const char* s) { return QString::fromUtf8(s); }
 class TelaPedido : public ComEmpresaGrade {
 protected:
     void TearDown() override {
-        TfrmFAT0001::exibirPesquisaVarios = nullptr;
         TfrmFAT0001::exibirCopia = nullptr;
         definirExibidorPesquisa(nullptr);
         ComEmpresaGrade::TearDown();
@@ -179,7 +178,7 @@ TEST_F(TelaPedido, PesqVariosOffersTheRowsOfTheSettingsAndAddsTheTickedOnes) {
         tela.show();
         tela.AbrirPedido(numero);
         QStringList oferecidos;
-        TfrmFAT0001::exibirPesquisaVarios = [&](TfrmPesquisaGeral& j) {
+        definirExibidorPesquisa([&](TfrmPesquisaGeral& j) {
             EXPECT_EQ(j.FsAcao, S("PesquisaVariosProduto"));
             j.Carregar();
             RecordSet& p = j.cdsPesquisa;
@@ -198,8 +197,9 @@ TEST_F(TelaPedido, PesqVariosOffersTheRowsOfTheSettingsAndAddsTheTickedOnes) {
                 EXPECT_TRUE(mostrados.contains(S("X"))) << mostrados.join(S("|")).toStdString();
                 j.grid->model()->setTicked(r, true);
             }
-            return int(QDialog::Accepted);
-        };
+            j.Confirmar();
+            return j.result();
+        });
         tela.btnPesqVarios->click();
         QStringList esperado = c.oferecidos;
         std::sort(esperado.begin(), esperado.end());
@@ -221,10 +221,10 @@ TEST_F(TelaPedido, ASentOrderRefusesEveryEditingCommand) {
     tela.setAttribute(Qt::WA_DeleteOnClose, false);
     tela.show();
     tela.AbrirPedido(numero);
-    TfrmFAT0001::exibirPesquisaVarios = [](TfrmPesquisaGeral&) -> int {
+    definirExibidorPesquisa([](TfrmPesquisaGeral&) -> int {
         ADD_FAILURE() << "the search must not open";
         return QDialog::Rejected;
-    };
+    });
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{tela.btnPesqVarios, tela.btnLancarAuto}) {
         dialogos().limpar();
         b->click();
@@ -332,4 +332,52 @@ TEST_F(TelaPedido, MatrixIsTypedFromTheKeyboardSkippingSuspendedCells) {
     QTest::keyClick(v, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guarda);
+}
+
+TEST_F(TelaPedido, EntryCommandsOnANewOrderThatCannotBeSavedShowTheHeaderRefusal) {
+    // Customer 104 has no payment term: the new order's header cannot be saved yet.
+    const QString recusa = S("Campo Prazo não informado");
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.show();
+    QTest::keyClick(&tela, Qt::Key_F5);
+    ASSERT_EQ(tela.DM().cdsTABM1.state(), RecordState::Insert);
+    tela.DM().cdsTABM1.setValue(S("CODPESSOA"), 4);
+    const qlonglong pedidos = valorUnico(S("SELECT COUNT(*) FROM FAT0001")).toLongLong();
+
+    // The matrix: product X, one quantity, F8.
+    dialogos().limpar();
+    tela.btnMostraGrade->click();
+    TfrmLancaProdutos* g = tela.frmLancaProdutos;
+    ASSERT_TRUE(g);
+    g->CarregaProduto(S("X"));
+    g->DM().cdsTELA.edit();
+    g->DM().cdsTELA.setValueOf(g->DM().campoTamanho(0), 2.0);
+    g->DM().cdsTELA.post();
+    QTest::keyClick(g->grdMatriz->view(), Qt::Key_F8);
+    EXPECT_EQ(textos(), QStringList{recusa});
+    EXPECT_EQ(tela.DM().cdsTABD1.recordCount(), 0);
+    EXPECT_EQ(tela.DM().cdsTABM1.state(), RecordState::Insert);
+    EXPECT_EQ(g->DM().cdsTELA.valueAt(0, g->DM().campoTamanho(0)).toDouble(), 2.0) << "what was typed stays";
+
+    // The multi-product search: the refusal before anything is added.
+    dialogos().limpar();
+    definirExibidorPesquisa([](TfrmPesquisaGeral& j) {
+        j.Carregar();
+        for (int r = 0; r < j.cdsPesquisa.recordCount(); ++r) j.grid->model()->setTicked(r, true);
+        j.Confirmar();
+        return j.result();
+    });
+    tela.btnPesqVarios->click();
+    EXPECT_EQ(textos(), QStringList{recusa});
+    EXPECT_EQ(tela.DM().cdsTABD1.recordCount(), 0);
+
+    // The automatic entry: product X, colour A, a size, F8.
+    dialogos().limpar();
+    tela.btnLancarAuto->click();
+    TfrmLancaProdutosAuto* a = tela.frmLancaProdutosAuto;
+    ASSERT_TRUE(a);
+    EXPECT_EQ(valorUnico(S("SELECT COUNT(*) FROM FAT0001")).toLongLong(), pedidos) << "nothing saved";
+    EXPECT_EQ(tela.DM().cdsTABM1.state(), RecordState::Insert);
+    tela.DM().cdsTABM1.cancel();
 }
