@@ -345,7 +345,9 @@ TEST_F(TelaPedido, EntryCommandsOnANewOrderThatCannotBeSavedShowTheHeaderRefusal
     tela.DM().cdsTABM1.setValue(S("CODPESSOA"), 4);
     const qlonglong pedidos = valorUnico(S("SELECT COUNT(*) FROM FAT0001")).toLongLong();
 
-    // The matrix: product X, one quantity, F8.
+    // The matrix: product X, one quantity, F8 (with the blank item that
+    // entering the item grid starts).
+    tela.DM().cdsTABD1.append();
     dialogos().limpar();
     tela.btnMostraGrade->click();
     TfrmLancaProdutos* g = tela.frmLancaProdutos;
