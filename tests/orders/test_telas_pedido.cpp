@@ -7,13 +7,19 @@
 #include "orders/ui/UCopiarColarPedido.h"
 #include "orders/ui/UFrmLancaProdutos.h"
 #include "orders/ui/ULancaProdutosAuto.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/orders/EmpresaGrade.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QTimer>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -382,4 +388,145 @@ TEST_F(TelaPedido, EntryCommandsOnANewOrderThatCannotBeSavedShowTheHeaderRefusal
     EXPECT_EQ(valorUnico(S("SELECT COUNT(*) FROM FAT0001")).toLongLong(), pedidos) << "nothing saved";
     EXPECT_EQ(tela.DM().cdsTABM1.state(), RecordState::Insert);
     tela.DM().cdsTABM1.cancel();
+}
+
+TEST_F(TelaPedido, HeaderBoxesStayReadOnlyAcrossRecordsAndShowWhatTheUserReads) {
+    const qlonglong primeiro = pedidoSalvo();
+    const qlonglong segundo = pedidoSalvo();
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.resize(1000, 640);
+    tela.show();
+    // ALTERAFORMAPGTO is off here: the term is not typed either.
+    const QList<QLineEdit*> fixos{tela.edtCODIGO, tela.edtNUMTALAO, tela.edtDATA, tela.edtCODPESSOA_CLIENTE,
+                                  tela.edtNOMEPESSOA, tela.edtCODPRAZO, tela.edtNOMEPRAZO, tela.edtENVIADOEMPRESA,
+                                  tela.edtNOMETABPRECO, tela.edtcalcVlrDesconto, tela.edtVLRBRUTO, tela.edtVLRLIQUIDO};
+    auto conferir = [&](const char* quando) {
+        SCOPED_TRACE(quando);
+        for (QLineEdit* e : fixos) EXPECT_TRUE(e->isReadOnly()) << e->objectName().toStdString();
+        EXPECT_FALSE(tela.edtCODTABPRECO->isReadOnly());
+        EXPECT_FALSE(tela.edtDESCONTO->isReadOnly());
+    };
+    tela.AbrirPedido(primeiro);
+    conferir("browsing");
+    QTest::keyClick(&tela, Qt::Key_F7);
+    ASSERT_TRUE(tela.DM().cdsTABM1.editing());
+    conferir("editing");
+    tela.DM().cdsTABM1.cancel();
+    tela.AbrirPedido(segundo);
+    conferir("after another order");
+    // Typing into a read-only box changes nothing.
+    tela.edtNOMEPESSOA->setFocus();
+    QTest::keyClicks(tela.edtNOMEPESSOA, S("ZZ"));
+    EXPECT_EQ(tela.DM().cdsTABM1.value(S("NOMEPESSOA")).toString(), S("CLIENTE UM"));
+    EXPECT_FALSE(tela.DM().cdsTABM1.editing());
+
+    // "Enviado empresa": "Não" / "Sim", bold.
+    EXPECT_EQ(tela.edtENVIADOEMPRESA->text(), S("Não"));
+    EXPECT_TRUE(tela.edtENVIADOEMPRESA->font().bold());
+    sql(S("UPDATE FAT0001 SET ENVIADOEMPRESA = 'S' WHERE CODIGO = ?"), {primeiro});
+    tela.AbrirPedido(primeiro);
+    EXPECT_EQ(tela.edtENVIADOEMPRESA->text(), S("Sim"));
+    // "Rascunho" in red, its list too.
+    EXPECT_EQ(tela.cbRASCUNHO->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(tela.cbRASCUNHO->view()->palette().color(QPalette::Text), QColor(Qt::red));
+
+    // One discount caption over the money and percent boxes, beside the totals.
+    QStringList rotulos;
+    for (QLabel* l : tela.findChildren<QLabel*>())
+        if (l->isVisibleTo(&tela)) rotulos << l->text();
+    EXPECT_EQ(rotulos.count(S("Desconto (Vlr / %)")), 1);
+    EXPECT_EQ(rotulos.count(S("Vlr. Bruto")), 1);
+    EXPECT_EQ(rotulos.count(S("Vlr. Líquido")), 1);
+    EXPECT_EQ(tela.edtcalcVlrDesconto->y(), tela.edtDESCONTO->y());
+    EXPECT_LT(tela.edtcalcVlrDesconto->x(), tela.edtDESCONTO->x());
+
+    // The item pages take most of the height; the remarks a few lines.
+    EXPECT_GT(tela.pgItens->height(), 2 * tela.memOBS->height());
+    EXPECT_GT(tela.grdItens_ds2->view()->height(), 200);
+    EXPECT_LT(tela.memOBS->height(), 8 * tela.memOBS->fontMetrics().lineSpacing());
+}
+
+TEST_F(TelaPedido, ItemGridMovesByEnterSearchesByF3AndTicksReturnedItems) {
+    parametro(S("DEVOLVERITEM"), S("S"));
+    dm.CarregaDadosFilial();
+    const qlonglong numero = pedidoSalvo();
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.show();
+    QApplication::setActiveWindow(&tela);
+    tela.AbrirPedido(numero);
+    DataGrid* g = tela.grdItens_ds2;
+    RecordSetModel* m = g->model();
+    QTableView* v = g->view();
+    const QStringList colunas = m->columns();
+    auto col = [&](const char* c) { return colunas.indexOf(S(c)); };
+
+    // Search columns and what the user may type.
+    for (const char* c : {"PRODUTO", "CODCOR", "CODTAMANHO", "UNIDADE"}) EXPECT_TRUE(g->isSearchColumn(col(c))) << c;
+    EXPECT_FALSE(g->isSearchColumn(col("QTDE")));
+    for (const char* c : {"NOMEPRODUTO", "NOMECOR", "UNIDADE", "VLRUNIT", "calcTotalItem"})
+        EXPECT_FALSE(m->isCellEditable(0, col(c))) << c;
+    EXPECT_TRUE(m->isCellSettable(0, col("UNIDADE")));
+    EXPECT_TRUE(m->isCellEditable(0, col("QTDE")));
+    EXPECT_EQ(m->columnKind(col("DEVOLVEU")), ColumnKind::CheckBox);
+
+    // Enter moves from PRODUTO over the read-only name to the next typed cell.
+    v->setFocus();
+    v->setCurrentIndex(m->index(0, col("PRODUTO")));
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(v->currentIndex().column(), col("CODCOR"));
+
+    // F3 on the unit column runs the unit search and writes the unit.
+    definirExibidorPesquisa([](TfrmPesquisaGeral& j) {
+        EXPECT_EQ(j.FsAcao, S("PesquisaUnidade"));
+        j.FvValorRetorno = S("UN");
+        return int(QDialog::Accepted);
+    });
+    v->setCurrentIndex(m->index(0, col("UNIDADE")));
+    QTest::keyClick(v, Qt::Key_F3);
+    EXPECT_TRUE(tela.DM().cdsTABD1.editing());
+    EXPECT_EQ(tela.DM().cdsTABD1.value(S("UNIDADE")).toString(), S("UN"));
+
+    // Space ticks the returned item: light red row, red tick column.
+    v->setCurrentIndex(m->index(0, col("DEVOLVEU")));
+    QTest::keyClick(v, Qt::Key_Space);
+    EXPECT_EQ(tela.DM().cdsTABD1.value(S("DEVOLVEU")).toString(), S("S"));
+    EXPECT_EQ(m->index(0, col("QTDE")).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 176, 176));
+    EXPECT_EQ(m->index(0, col("DEVOLVEU")).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    tela.DM().cdsTABM1.cancel();
+}
+
+TEST_F(TelaPedido, F9ShowsThePrintoutOfTheCurrentOrder) {
+    const qlonglong numero = pedidoSalvo();
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.show();
+    EXPECT_TRUE(tela.spImprimir->isEnabled());
+    tela.AbrirPedido(numero);
+    long paginas = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* p = qobject_cast<report::ReportPreview*>(QApplication::activeModalWidget())) {
+            paginas = static_cast<long>(p->pages().pages.size());
+            p->reject();
+        }
+    });
+    QApplication::setActiveWindow(&tela);
+    QTest::keyClick(&tela, Qt::Key_F9);
+    EXPECT_GT(paginas, 0);
+}
+
+TEST_F(TelaPedido, TheMatrixWindowStaysInsideTheScreen) {
+    const qlonglong numero = pedidoSalvo();
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.show();
+    tela.AbrirPedido(numero);
+    const QRect area = tela.screen()->availableGeometry();
+    tela.move(area.right() - 150, area.bottom() - 120);
+    tela.btnMostraGrade->click();
+    TfrmLancaProdutos* g = tela.frmLancaProdutos;
+    ASSERT_TRUE(g);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(g->frameGeometry())) << g->frameGeometry().x() << "," << g->frameGeometry().y();
 }
