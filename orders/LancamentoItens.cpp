@@ -12,6 +12,10 @@ bool LancamentoItens::iniciar() {
         MensagemAtencao(QStringLiteral("Registro mestre não informado."));
         return false;
     }
+    // An untouched blank item (entering the empty item grid starts one) would
+    // be saved with the header and refused for want of the order's number.
+    RecordSet& pendente = pedido_.cdsTABD1;
+    if (pendente.state() == RecordState::Insert && !pendente.modified()) pendente.cancel();
     if (cab.state() == RecordState::Insert) {
         try {
             cab.post();

@@ -19,9 +19,11 @@
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <algorithm>
 
 namespace kivaro {
 
@@ -334,6 +336,21 @@ bool ValidaCampoExit(QLineEdit* CampoValor, QLineEdit* CampoRetorno, const QStri
                      const QStringList& sKeyFields, const QVariantList& vKeyValues, const TiposCampos& FieldType) {
     CaixaLineEdit valor(CampoValor), retorno(CampoRetorno);
     return ValidaCampoExit(valor, retorno, sTabela, sCampo, sKeyFields, vKeyValues, FieldType);
+}
+
+void ManterNaTela(QWidget* janela) {
+    QScreen* tela = janela ? janela->screen() : nullptr;
+    if (!tela) return;
+    const QRect area = tela->availableGeometry();
+    // Frame sizes are known once the window manager has framed the window.
+    const QSize moldura = janela->frameGeometry().size() - janela->size();
+    const QSize cabe = (area.size() - moldura).expandedTo(QSize(1, 1));
+    if (janela->width() > cabe.width() || janela->height() > cabe.height())
+        janela->resize(janela->size().boundedTo(cabe));
+    const QRect g = janela->frameGeometry();
+    const int x = std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - g.width() + 1));
+    const int y = std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height() + 1));
+    if (x != g.left() || y != g.top()) janela->move(x, y);
 }
 
 } // namespace kivaro

@@ -63,6 +63,10 @@ void OrdenaGrid(DataGrid* grid, int coluna, const QString& sOrdem = QString());
 // Grid row colouring of the program: even rows that are not selected on CorGrid.
 void PintarLinhasPares(DataGrid* grid);
 
+// Keeps a top-level window inside the available area of its screen: shrunk
+// to fit, then moved up or left so that no edge lies beyond the screen.
+void ManterNaTela(QWidget* janela);
+
 // The exit check of a code box (UFuncoesRecordSet's ValidaCampoExit) on two
 // edit boxes of a window: called when the focus leaves `CampoValor`.
 bool ValidaCampoExit(QLineEdit* CampoValor, QLineEdit* CampoRetorno, const QString& sTabela, const QString& sCampo,

@@ -8,6 +8,8 @@
 #include "common/ui/UPesquisaGeral.h"
 #include "db/Consultas.h"
 #include "db/UDMPrincipal.h"
+#include "orders/LancamentoItens.h"
+#include "orders/ui/ImpressaoPedido.h"
 #include "orders/ui/UCopiarColarPedido.h"
 #include "orders/ui/UFrmLancaProdutos.h"
 #include "orders/ui/ULancaProdutosAuto.h"
@@ -18,6 +20,9 @@
 #include "platform/widgets/RecordNavigator.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -45,44 +50,6 @@ const TDMPrincipal& config() {
     return DMPrincipal ? *DMPrincipal : vazio;
 }
 
-// Columns of the item grid that are never typed into.
-class DelegadoSomenteLeitura : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
-};
-
-// The returned-item column: a tick box storing "S" / "N".
-class DelegadoDevolveu : public QStyledItemDelegate {
-public:
-    DelegadoDevolveu(RecordSet* rs, QObject* pai) : QStyledItemDelegate(pai), rs_(rs) {}
-    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
-    bool editorEvent(QEvent* e, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& i) override {
-        const bool clique = e->type() == QEvent::MouseButtonRelease;
-        const bool tecla = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space;
-        if (!clique && !tecla) return false;
-        widgets::executarAcao([&] {
-            if (rs_->recNo() != i.row() + 1) rs_->setRecNo(i.row() + 1);
-            rs_->edit();
-            const bool marcado = rs_->value(QStringLiteral("DEVOLVEU")).toString() == QLatin1String("S");
-            rs_->setValue(QStringLiteral("DEVOLVEU"), marcado ? QStringLiteral("N") : QStringLiteral("S"));
-        });
-        return true;
-    }
-    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
-        QStyleOptionViewItem opt = o;
-        initStyleOption(&opt, i);
-        opt.text = QString();
-        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
-        opt.checkState = i.data(Qt::DisplayRole).toString() == QLatin1String("S") ? Qt::Checked : Qt::Unchecked;
-        opt.palette.setColor(QPalette::Text, Qt::red);
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
-    }
-
-private:
-    RecordSet* rs_;
-};
-
 QToolButton* botaoPesquisa(QWidget* pai, const QString& nome) {
     auto* b = new QToolButton(pai);
     b->setObjectName(nome);
@@ -91,14 +58,39 @@ QToolButton* botaoPesquisa(QWidget* pai, const QString& nome) {
     return b;
 }
 
+// A header box. What the user may not type is read-only on the field itself
+// (the data module still sets it), so the box stays read-only whatever record
+// it shows.
 DBEdit* campo(RecordSet* rs, const QString& nome, QWidget* pai, bool somenteLeitura, int largura = 0) {
+    rs->field(nome).setUserReadOnly(somenteLeitura);
     auto* e = new DBEdit(rs, nome, pai);
     e->setObjectName(QStringLiteral("edt") + nome);
-    e->setReadOnly(somenteLeitura);
     if (somenteLeitura) e->setFocusPolicy(Qt::ClickFocus);
     if (largura > 0) e->setFixedWidth(largura);
     return e;
 }
+
+// A read-only box that shows its field as the user reads it ("Sim"/"Não"
+// for a flag), not as stored.
+class CaixaExibicao : public QLineEdit {
+public:
+    CaixaExibicao(RecordSet* rs, const QString& nome, QWidget* pai) : QLineEdit(pai) {
+        rs->field(nome).setUserReadOnly(true);
+        setReadOnly(true);
+        setFocusPolicy(Qt::ClickFocus);
+        link_ = new FieldLink(
+            this, rs, nome,
+            [this] {
+                const Field f = link_ ? link_->field() : Field();
+                setText(f.isValid() && f.recordSet().active() && !f.isNull() ? f.displayText() : QString());
+            },
+            [this] { return text(); });
+        link_->refresh();
+    }
+
+private:
+    FieldLink* link_ = nullptr;
+};
 
 } // namespace
 
@@ -119,10 +111,13 @@ TfrmFAT0001::TfrmFAT0001(QWidget* parent) : TfrmPadrao001(parent) {
     montarRodape(rodape);
     splitter->addWidget(paginaItens);
     splitter->addWidget(rodape);
+    // The item pages take the height the window gains; the bottom area keeps its own.
     splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setCollapsible(0, false);
+    rodape->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    splitter->setSizes({10000, rodape->sizeHint().height()});
     layoutCorpo->addWidget(splitter, 1);
-
-    spImprimir->setEnabled(false);  // the printout comes with its own screen
     CarregaDataSource({&dm_->cdsTABM1, &dm_->cdsTABD1, &dm_->cdsTABD2});
     CarregaLabel();
     formatarGradeItens();
@@ -182,8 +177,16 @@ void TfrmFAT0001::montarCabecalho(QWidget* pai) {
     cbRASCUNHO = new DBComboBox(m, QStringLiteral("RASCUNHO"), cab);
     cbRASCUNHO->setObjectName(QStringLiteral("cbRASCUNHO"));
     cbRASCUNHO->setItems({QStringLiteral("S=Sim"), QStringLiteral("N=Não")});
-    cbRASCUNHO->setStyleSheet(QStringLiteral("color: red;"));
-    edtENVIADOEMPRESA = campo(m, QStringLiteral("ENVIADOEMPRESA"), cab, true, 60);
+    // Red text in the box and in its list.
+    QPalette vermelho = cbRASCUNHO->palette();
+    for (QPalette::ColorRole papel : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        vermelho.setColor(papel, Qt::red);
+    cbRASCUNHO->setPalette(vermelho);
+    cbRASCUNHO->view()->setPalette(vermelho);
+    edtENVIADOEMPRESA = new CaixaExibicao(m, QStringLiteral("ENVIADOEMPRESA"), cab);
+    edtENVIADOEMPRESA->setObjectName(QStringLiteral("edtENVIADOEMPRESA"));
+    edtENVIADOEMPRESA->setFixedWidth(60);
+    edtENVIADOEMPRESA->setStyleSheet(QStringLiteral("background: %1;").arg(CorCampoReadOnly().name()));
     QFont negrito = edtENVIADOEMPRESA->font();
     negrito.setBold(true);
     edtENVIADOEMPRESA->setFont(negrito);
@@ -297,28 +300,49 @@ void TfrmFAT0001::montarRodape(QWidget* pai) {
     auto* l = new QHBoxLayout(pai);
     l->setContentsMargins(0, 4, 0, 0);
     auto* obs = new QVBoxLayout;
-    obs->addWidget(new QLabel(QStringLiteral("Observações"), pai));
+    auto* rotuloObs = new QLabel(QStringLiteral("Observações"), pai);
+    obs->addWidget(rotuloObs);
     memOBS = new DBMemo(m, QStringLiteral("OBS"), pai);
     memOBS->setObjectName(QStringLiteral("memOBS"));
+    // A few lines: the item pages take the height.
+    const int linhas = 4;
+    memOBS->setFixedHeight(memOBS->fontMetrics().lineSpacing() * linhas + 2 * memOBS->frameWidth() +
+                           static_cast<int>(memOBS->document()->documentMargin() * 2));
+    rotuloObs->setBuddy(memOBS);
     obs->addWidget(memOBS);
+    obs->addStretch();
     l->addLayout(obs, 1);
+    // Discount in money and in percent side by side under one caption, then
+    // the gross and net totals.
     auto* totais = new QGridLayout;
-    auto numero = [&](const QString& nome, bool somenteLeitura, int linha, int coluna) {
+    auto numero = [&](const QString& nome, bool somenteLeitura) {
+        if (somenteLeitura) m->field(nome).setUserReadOnly(true);
         auto* e = new DBNumberEdit(m, nome, pai);
         e->setObjectName(QStringLiteral("edt") + nome);
-        e->setReadOnly(somenteLeitura);
         e->setAlignment(Qt::AlignRight);
         e->setFixedWidth(110);
-        auto* r = new QLabel(m->fieldDef(m->fieldIndex(nome)).displayLabel(), pai);
-        r->setBuddy(e);
-        totais->addWidget(r, linha, coluna);
-        totais->addWidget(e, linha + 1, coluna);
+        if (somenteLeitura) e->setFocusPolicy(Qt::ClickFocus);
         return e;
     };
-    edtcalcVlrDesconto = numero(QStringLiteral("calcVlrDesconto"), true, 0, 0);
-    edtDESCONTO = numero(QStringLiteral("DESCONTO"), false, 0, 1);
-    edtVLRBRUTO = numero(QStringLiteral("VLRBRUTO"), true, 2, 0);
-    edtVLRLIQUIDO = numero(QStringLiteral("VLRLIQUIDO"), true, 2, 1);
+    auto rotulo = [&](QWidget* e, const QString& nome) {
+        auto* r = new QLabel(m->fieldDef(m->fieldIndex(nome)).displayLabel(), pai);
+        r->setBuddy(e);
+        return r;
+    };
+    edtcalcVlrDesconto = numero(QStringLiteral("calcVlrDesconto"), true);
+    edtcalcVlrDesconto->setToolTip(QStringLiteral("Desconto em valor"));
+    edtDESCONTO = numero(QStringLiteral("DESCONTO"), false);
+    edtDESCONTO->setToolTip(QStringLiteral("Desconto em %"));
+    edtVLRBRUTO = numero(QStringLiteral("VLRBRUTO"), true);
+    edtVLRLIQUIDO = numero(QStringLiteral("VLRLIQUIDO"), true);
+    totais->addWidget(rotulo(edtcalcVlrDesconto, QStringLiteral("calcVlrDesconto")), 0, 0, 1, 2);
+    totais->addWidget(edtcalcVlrDesconto, 1, 0);
+    totais->addWidget(edtDESCONTO, 1, 1);
+    totais->addWidget(rotulo(edtVLRBRUTO, QStringLiteral("VLRBRUTO")), 2, 0);
+    totais->addWidget(rotulo(edtVLRLIQUIDO, QStringLiteral("VLRLIQUIDO")), 2, 1);
+    totais->addWidget(edtVLRBRUTO, 3, 0);
+    totais->addWidget(edtVLRLIQUIDO, 3, 1);
+    totais->setRowStretch(4, 1);
     l->addLayout(totais);
 }
 
@@ -351,22 +375,28 @@ void TfrmFAT0001::formatarGradeItens() {
                                        {QStringLiteral("DESCONTO"), 80},    {QStringLiteral("calcTotalItem"), 100},
                                        {QStringLiteral("DEVOLVEU"), 55},    {QStringLiteral("CODTABPRECO"), 80},
                                        {QStringLiteral("NOMETABPRECO"), 200}, {QStringLiteral("DESCRICAO"), 200}};
-    QStringList somenteLeitura{QStringLiteral("NOMEPRODUTO"), QStringLiteral("NOMECOR"), QStringLiteral("UNIDADE"),
-                               QStringLiteral("calcTotalItem"), QStringLiteral("NOMETABPRECO")};
-    if (!config().FbAlterarVlrUnit) somenteLeitura << QStringLiteral("VLRUNIT");
-    auto* leitura = new DelegadoSomenteLeitura(v);
-    for (int i = 0; i < colunas.size(); ++i) {
-        v->setColumnWidth(i, larguras.value(colunas[i], 80));
-        if (somenteLeitura.contains(colunas[i])) v->setItemDelegateForColumn(i, leitura);
-        if (colunas[i] == QLatin1String("DEVOLVEU")) v->setItemDelegateForColumn(i, new DelegadoDevolveu(&dm_->cdsTABD1, v));
-    }
+    // What the data module fills and the user does not type; UNIDADE is still
+    // set by its cell search.
     RecordSet* itens = &dm_->cdsTABD1;
+    for (const char* nome : {"NOMEPRODUTO", "NOMECOR", "UNIDADE", "NOMETABPRECO"})
+        itens->field(QString::fromLatin1(nome)).setUserReadOnly(true);
+    itens->field(QStringLiteral("VLRUNIT")).setUserReadOnly(!config().FbAlterarVlrUnit);
+    for (const char* nome : {"PRODUTO", "CODCOR", "CODTAMANHO", "UNIDADE", "CODTABPRECO"})
+        grdItens_ds2->setSearchColumn(QString::fromLatin1(nome));
+    grdItens_ds2->setSearchHandler([this](const QString& campo) { pesquisarItem(campo); });
+    m->setCheckBoxColumn(QStringLiteral("DEVOLVEU"));
+    for (int i = 0; i < colunas.size(); ++i) v->setColumnWidth(i, larguras.value(colunas[i], 80));
+    const int colDevolveu = colunas.indexOf(QStringLiteral("DEVOLVEU"));
+    m->setCellForeground([colDevolveu](int, int coluna) -> std::optional<QColor> {
+        if (coluna == colDevolveu) return QColor(Qt::red);
+        return std::nullopt;
+    });
     const int fDevolveu = itens->fieldIndex(QStringLiteral("DEVOLVEU"));
     m->setRowBackground([itens, fDevolveu](int linha) -> std::optional<QColor> {
         if (itens->valueAt(linha, fDevolveu).toString() == QLatin1String("S")) return QColor(255, 176, 176);
-        if ((linha + 1) % 2 == 0) return CorGrid();
         return std::nullopt;
     });
+    PintarLinhasPares(grdItens_ds2);
 }
 
 // ---- Commands --------------------------------------------------------------------
@@ -425,10 +455,7 @@ void TfrmFAT0001::pesquisarTabela() {
     if (!tabela.isEmpty()) dm_->cdsTABM1.setValue(QStringLiteral("CODTABPRECO"), tabela);
 }
 
-void TfrmFAT0001::pesquisarItem() {
-    QTableView* v = grdItens_ds2->view();
-    const QModelIndex i = v->currentIndex();
-    const QString coluna = i.isValid() ? colunasItens().value(i.column()) : QString();
+void TfrmFAT0001::pesquisarItem(const QString& coluna) {
     RecordSet& itens = dm_->cdsTABD1;
     const qlonglong produto = itens.isEmpty() ? 0 : itens.field(QStringLiteral("CODPRODUTO")).asInteger();
     QString valor;
@@ -453,7 +480,7 @@ void TfrmFAT0001::PesquisarCampo() {
     if (foco == edtCODPESSOA_CLIENTE) pesquisarCliente();
     else if (foco == edtCODPRAZO) pesquisarPrazo();
     else if (foco == edtCODTABPRECO) pesquisarTabela();
-    else if (foco && grdItens_ds2->isAncestorOf(foco)) pesquisarItem();
+    else if (foco && grdItens_ds2->isAncestorOf(foco)) grdItens_ds2->searchCurrent();
 }
 
 void TfrmFAT0001::AddVariosProd() {
@@ -496,39 +523,21 @@ void TfrmFAT0001::AddVariosProd() {
     c.FvMascara << QString() << MaskValor();
     c.FbCheckBoxSelect = true;
 
-    auto janela = std::make_unique<TfrmPesquisaGeral>(this, c.sForm, c.sAcao, true);
-    janela->Configurar(c);
-    const int r = exibirPesquisaVarios ? exibirPesquisaVarios(*janela) : janela->exec();
-    if (r != QDialog::Accepted) return;
-
-    // Every ticked row, in row order, with its colour and size.
-    struct Linha {
-        QString produto, cor, tamanho;
-    };
-    std::vector<Linha> linhas;
-    RecordSet& p = janela->cdsPesquisa;
-    std::vector<int> posicoes;
-    for (Bookmark b : janela->grid->model()->tickedBookmarks()) {
-        const int pos = p.rowOf(b);
-        if (pos >= 0) posicoes.push_back(pos);
-    }
-    std::sort(posicoes.begin(), posicoes.end());
-    const int fProduto = p.fieldIndex(QStringLiteral("PRODUTO"));
-    const int fCor = p.fieldIndex(QStringLiteral("CODCOR"));
-    const int fTam = p.fieldIndex(QStringLiteral("CODTAMANHO"));
-    for (int pos : posicoes)
-        linhas.push_back({p.valueAt(pos, fProduto).toString(), fCor >= 0 ? p.valueAt(pos, fCor).toString() : QString(),
-                          fTam >= 0 ? p.valueAt(pos, fTam).toString() : QString()});
-    janela.reset();
+    const QList<QVariantMap> linhas = PesquisaVarios(c);
+    if (linhas.isEmpty()) return;
+    // A new order is saved first so that its items have its number; a header
+    // that cannot be saved yet says why and nothing is added.
+    LancamentoItens lancamento(*dm_);
+    if (!lancamento.iniciar()) return;
 
     RecordSet& itens = dm_->cdsTABD1;
     RecordSet& cab = dm_->cdsTABM1;
     try {
-        for (const Linha& l : linhas) {
+        for (const QVariantMap& l : linhas) {
             itens.append();
-            itens.setValue(QStringLiteral("PRODUTO"), l.produto);
-            if (cor) itens.setValue(QStringLiteral("CODCOR"), l.cor);
-            if (tam) itens.setValue(QStringLiteral("CODTAMANHO"), l.tamanho);
+            itens.setValue(QStringLiteral("PRODUTO"), l.value(QStringLiteral("PRODUTO")).toString());
+            if (cor) itens.setValue(QStringLiteral("CODCOR"), l.value(QStringLiteral("CODCOR")).toString());
+            if (tam) itens.setValue(QStringLiteral("CODTAMANHO"), l.value(QStringLiteral("CODTAMANHO")).toString());
             // A new item has no quantity and the order refuses to be saved
             // with one: each chosen row starts with 1.
             itens.setValue(QStringLiteral("QTDE"), 1.0);
@@ -576,6 +585,12 @@ void TfrmFAT0001::AdicionarQuantidade() {
     dm_->AdicionaQtde(edtQtdeAdicionar->value());
 }
 
+void TfrmFAT0001::spImprimirClick() {
+    RecordSet& cab = dm_->cdsTABM1;
+    if (!cab.active() || (cab.isEmpty() && !cab.editing())) return;
+    ImprimirPedido(*dm_, this);
+}
+
 void TfrmFAT0001::CopiarColar() {
     RecordSet& cab = dm_->cdsTABM1;
     if (!cab.active() || (cab.isEmpty() && !cab.editing())) return;
@@ -597,14 +612,8 @@ bool TfrmFAT0001::FuncaoTeclado(int key, Qt::KeyboardModifiers mod) {
     case Qt::Key_F3: PesquisarCampo(); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // Enter moves to the next cell of the item grid.
-        if (foco == v && mod == Qt::NoModifier) {
-            const QModelIndex i = v->currentIndex();
-            if (i.isValid() && i.column() + 1 < v->model()->columnCount())
-                v->setCurrentIndex(v->model()->index(i.row(), i.column() + 1));
-            return true;
-        }
-        if (naGrade) return false;  // the cell editor stores its value
+        // The item grid moves to the next cell itself (its editor stores the value first).
+        if (naGrade) return false;
         break;
     case Qt::Key_Escape:
         // Esc in a cell editor undoes the cell, not the order.

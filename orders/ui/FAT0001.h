@@ -58,9 +58,6 @@ public:
     // Columns of the item grid, as formatted by the settings.
     QStringList colunasItens() const;
 
-    // How the multi-product search window is shown (exec by default; tests
-    // drive it themselves and return the dialog's result).
-    static inline std::function<int(TfrmPesquisaGeral&)> exibirPesquisaVarios;
     // The copy window is shown modally; tests may replace the showing.
     static inline std::function<int(QDialog&)> exibirCopia;
 
@@ -74,7 +71,7 @@ public:
     DBEdit* edtNOMEPRAZO = nullptr;
     DBDateEdit* edtDTENTREGA = nullptr;
     DBComboBox* cbRASCUNHO = nullptr;
-    DBEdit* edtENVIADOEMPRESA = nullptr;
+    QLineEdit* edtENVIADOEMPRESA = nullptr;  // "Sim"/"Não", bold
     QWidget* pnlTabPreco = nullptr;
     DBEdit* edtCODTABPRECO = nullptr;
     DBEdit* edtNOMETABPRECO = nullptr;
@@ -105,6 +102,8 @@ public:
 protected:
     void spPesquisaRapidaClick() override;
     void spPesquisaClick() override;
+    // F9: the order's printout in the preview.
+    void spImprimirClick() override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -115,7 +114,7 @@ private:
     void pesquisarCliente();
     void pesquisarPrazo();
     void pesquisarTabela();
-    void pesquisarItem();
+    void pesquisarItem(const QString& coluna);
     void trazerParaFrente(QWidget* w);
     void fecharJanelasFilhas();
 

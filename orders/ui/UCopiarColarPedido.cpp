@@ -4,7 +4,6 @@
 #include "common/ui/UFuncPesquisa.h"
 #include "common/ui/UFuncTela.h"
 #include "orders/UCopiarColarPedido.h"
-#include "orders/ui/CampoCodigo.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QFormLayout>
@@ -91,8 +90,8 @@ TfrmCopiarColarPedido::TfrmCopiarColarPedido(const QString& sTipoOrigem, const Q
 
 void TfrmCopiarColarPedido::SaiCliente() {
     if (FiCodPessoa != 0) return;  // shown by the search
-    ValidaCodigoExit(edtCliente, edtNomeCliente, QStringLiteral("CAD0011"), QStringLiteral("NOME"),
-                     {QStringLiteral("CLIENTE")}, {edtCliente->text().trimmed().toLongLong()}, {tpNumeric});
+    ValidaCampoExit(edtCliente, edtNomeCliente, QStringLiteral("CAD0011"), QStringLiteral("NOME"),
+                    {QStringLiteral("CLIENTE")}, {edtCliente->text().trimmed().toLongLong()}, {tpNumeric});
 }
 
 void TfrmCopiarColarPedido::PesquisarCliente() {

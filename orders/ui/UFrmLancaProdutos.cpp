@@ -5,7 +5,6 @@
 #include "common/ui/UFuncPesquisa.h"
 #include "common/ui/UFuncTela.h"
 #include "orders/FAT0001DM.h"
-#include "orders/ui/CampoCodigo.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Protegido.h"
@@ -22,20 +21,20 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kivaro {
 
-// Cells of the matrix: only quantity cells that are not suspended take an
-// editor; Enter and Tab in the editor store the cell and move on.
+// Editors of the matrix's cells: Enter and Tab in the editor store the cell
+// and move on, F8 stores it and adds the matrix to the order.
 class DelegadoMatriz : public QStyledItemDelegate {
 public:
-    DelegadoMatriz(TfrmLancaProdutos* tela, std::function<bool(const QModelIndex&)> editavel)
-        : QStyledItemDelegate(tela), tela_(tela), editavel_(std::move(editavel)) {}
+    explicit DelegadoMatriz(TfrmLancaProdutos* tela) : QStyledItemDelegate(tela), tela_(tela) {}
 
+    // Only cells the model lets the user change get here.
     QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opt, const QModelIndex& i) const override {
-        if (!editavel_(i)) return nullptr;
         auto* e = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(pai, opt, i));
         if (!e) e = new QLineEdit(pai);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -82,7 +81,6 @@ protected:
 
 private:
     TfrmLancaProdutos* tela_;
-    std::function<bool(const QModelIndex&)> editavel_;
 };
 
 namespace {
@@ -136,9 +134,11 @@ TfrmLancaProdutos::TfrmLancaProdutos(TDMFAT0001& pedido, const QString& sProduto
                        QAbstractItemView::EditKeyPressed);
     v->setTabKeyNavigation(false);
     v->installEventFilter(this);
-    delegado_ = new DelegadoMatriz(this, [this](const QModelIndex& i) { return editavel(i.row(), i.column()); });
+    delegado_ = new DelegadoMatriz(this);
     v->setItemDelegate(delegado_);
     RecordSetModel* m = grdMatriz->model();
+    // Only quantity cells that are not suspended take a quantity.
+    m->setCellEditable([this](int linha, int coluna) { return editavel(linha, coluna); });
     m->setCellBackground([this](int linha, int coluna) -> std::optional<QColor> {
         const int f = grdMatriz->model()->fieldOf(coluna);
         if (f == dm_.cdsTELA.fieldIndex(QStringLiteral("NOMECOR"))) return corColuna;
@@ -192,6 +192,13 @@ TfrmLancaProdutos::TfrmLancaProdutos(TDMFAT0001& pedido, const QString& sProduto
 }
 
 TfrmLancaProdutos::~TfrmLancaProdutos() = default;
+
+void TfrmLancaProdutos::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    ManterNaTela(this);
+    // Again once the window manager has placed and framed it.
+    QTimer::singleShot(0, this, [this] { ManterNaTela(this); });
+}
 
 bool TfrmLancaProdutos::editavel(int linha, int coluna) const {
     if (!dm_.cdsTELA.active() || linha < 0 || linha >= dm_.cdsTELA.recordCount()) return false;
@@ -326,7 +333,7 @@ bool TfrmLancaProdutos::Adicionar() {
 void TfrmLancaProdutos::saiuProduto() {
     const QString codigo = edtProduto->text().trimmed();
     if (codigo == ultimoProduto_ && !codigo.isEmpty()) return;
-    if (!ValidaCodigoExit(edtProduto, edtNomeProduto, QStringLiteral("CAD0030"), QStringLiteral("NOME"),
+    if (!ValidaCampoExit(edtProduto, edtNomeProduto, QStringLiteral("CAD0030"), QStringLiteral("NOME"),
                           {QStringLiteral("PRODUTO")}, {codigo}, {tpString})) {
         ultimoProduto_.clear();
         return;

@@ -32,15 +32,6 @@ QLineEdit* nomeSomenteLeitura(QWidget* pai) {
     return e;
 }
 
-// Only the quantity column of the size list is typed into.
-class DelegadoTamanhos : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
-        return i.column() == 0 ? QStyledItemDelegate::createEditor(pai, o, i) : nullptr;
-    }
-};
-
 } // namespace
 
 TfrmLancaProdutosAuto::TfrmLancaProdutosAuto(TDMFAT0001& pedido, QWidget* parent)
@@ -88,8 +79,9 @@ TfrmLancaProdutosAuto::TfrmLancaProdutosAuto(TDMFAT0001& pedido, QWidget* parent
         if ((linha + 1) % 2 == 0) return CorGrid();
         return std::nullopt;
     });
+    // Only the quantity column of the size list is typed into.
+    grdTamanhos->model()->setColumnEditable(QStringLiteral("CODTAMANHO"), false);
     QTableView* v = grdTamanhos->view();
-    v->setItemDelegate(new DelegadoTamanhos(v));
     v->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                        QAbstractItemView::EditKeyPressed);
     v->installEventFilter(this);
@@ -121,6 +113,12 @@ TfrmLancaProdutosAuto::TfrmLancaProdutosAuto(TDMFAT0001& pedido, QWidget* parent
     edtProduto->setFocus();
 }
 
+void TfrmLancaProdutosAuto::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    ManterNaTela(this);
+    QTimer::singleShot(0, this, [this] { ManterNaTela(this); });
+}
+
 void TfrmLancaProdutosAuto::mostrarEtapa() {
     const auto etapa = dm_.etapa();
     gbProduto->setVisible(etapa == TDMLancaProdutosAuto::Etapa::Produto);
@@ -128,6 +126,7 @@ void TfrmLancaProdutosAuto::mostrarEtapa() {
     gbTamanhos->setVisible(etapa == TDMLancaProdutosAuto::Etapa::Tamanhos);
     lblSemTamanho->setVisible(etapa == TDMLancaProdutosAuto::Etapa::Tamanhos && dm_.SemTamanhos());
     resize(520, etapa == TDMLancaProdutosAuto::Etapa::Tamanhos ? 250 : FiSizeTela);
+    if (isVisible()) ManterNaTela(this);
     switch (etapa) {
     case TDMLancaProdutosAuto::Etapa::Produto: edtProduto->setFocus(); break;
     case TDMLancaProdutosAuto::Etapa::Cor: edtCor->setFocus(); break;

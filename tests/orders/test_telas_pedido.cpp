@@ -7,13 +7,19 @@
 #include "orders/ui/UCopiarColarPedido.h"
 #include "orders/ui/UFrmLancaProdutos.h"
 #include "orders/ui/ULancaProdutosAuto.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/orders/EmpresaGrade.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QTimer>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -27,7 +33,6 @@ QString S(const char* s) { return QString::fromUtf8(s); }
 class TelaPedido : public ComEmpresaGrade {
 protected:
     void TearDown() override {
-        TfrmFAT0001::exibirPesquisaVarios = nullptr;
         TfrmFAT0001::exibirCopia = nullptr;
         definirExibidorPesquisa(nullptr);
         ComEmpresaGrade::TearDown();
@@ -179,7 +184,7 @@ TEST_F(TelaPedido, PesqVariosOffersTheRowsOfTheSettingsAndAddsTheTickedOnes) {
         tela.show();
         tela.AbrirPedido(numero);
         QStringList oferecidos;
-        TfrmFAT0001::exibirPesquisaVarios = [&](TfrmPesquisaGeral& j) {
+        definirExibidorPesquisa([&](TfrmPesquisaGeral& j) {
             EXPECT_EQ(j.FsAcao, S("PesquisaVariosProduto"));
             j.Carregar();
             RecordSet& p = j.cdsPesquisa;
@@ -198,8 +203,9 @@ TEST_F(TelaPedido, PesqVariosOffersTheRowsOfTheSettingsAndAddsTheTickedOnes) {
                 EXPECT_TRUE(mostrados.contains(S("X"))) << mostrados.join(S("|")).toStdString();
                 j.grid->model()->setTicked(r, true);
             }
-            return int(QDialog::Accepted);
-        };
+            j.Confirmar();
+            return j.result();
+        });
         tela.btnPesqVarios->click();
         QStringList esperado = c.oferecidos;
         std::sort(esperado.begin(), esperado.end());
@@ -221,10 +227,10 @@ TEST_F(TelaPedido, ASentOrderRefusesEveryEditingCommand) {
     tela.setAttribute(Qt::WA_DeleteOnClose, false);
     tela.show();
     tela.AbrirPedido(numero);
-    TfrmFAT0001::exibirPesquisaVarios = [](TfrmPesquisaGeral&) -> int {
+    definirExibidorPesquisa([](TfrmPesquisaGeral&) -> int {
         ADD_FAILURE() << "the search must not open";
         return QDialog::Rejected;
-    };
+    });
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{tela.btnPesqVarios, tela.btnLancarAuto}) {
         dialogos().limpar();
         b->click();
@@ -332,4 +338,195 @@ TEST_F(TelaPedido, MatrixIsTypedFromTheKeyboardSkippingSuspendedCells) {
     QTest::keyClick(v, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guarda);
+}
+
+TEST_F(TelaPedido, EntryCommandsOnANewOrderThatCannotBeSavedShowTheHeaderRefusal) {
+    // Customer 104 has no payment term: the new order's header cannot be saved yet.
+    const QString recusa = S("Campo Prazo não informado");
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.show();
+    QTest::keyClick(&tela, Qt::Key_F5);
+    ASSERT_EQ(tela.DM().cdsTABM1.state(), RecordState::Insert);
+    tela.DM().cdsTABM1.setValue(S("CODPESSOA"), 4);
+    const qlonglong pedidos = valorUnico(S("SELECT COUNT(*) FROM FAT0001")).toLongLong();
+
+    // The matrix: product X, one quantity, F8 (with the blank item that
+    // entering the item grid starts).
+    tela.DM().cdsTABD1.append();
+    dialogos().limpar();
+    tela.btnMostraGrade->click();
+    TfrmLancaProdutos* g = tela.frmLancaProdutos;
+    ASSERT_TRUE(g);
+    g->CarregaProduto(S("X"));
+    g->DM().cdsTELA.edit();
+    g->DM().cdsTELA.setValueOf(g->DM().campoTamanho(0), 2.0);
+    g->DM().cdsTELA.post();
+    QTest::keyClick(g->grdMatriz->view(), Qt::Key_F8);
+    EXPECT_EQ(textos(), QStringList{recusa});
+    EXPECT_EQ(tela.DM().cdsTABD1.recordCount(), 0);
+    EXPECT_EQ(tela.DM().cdsTABM1.state(), RecordState::Insert);
+    EXPECT_EQ(g->DM().cdsTELA.valueAt(0, g->DM().campoTamanho(0)).toDouble(), 2.0) << "what was typed stays";
+
+    // The multi-product search: the refusal before anything is added.
+    dialogos().limpar();
+    definirExibidorPesquisa([](TfrmPesquisaGeral& j) {
+        j.Carregar();
+        for (int r = 0; r < j.cdsPesquisa.recordCount(); ++r) j.grid->model()->setTicked(r, true);
+        j.Confirmar();
+        return j.result();
+    });
+    tela.btnPesqVarios->click();
+    EXPECT_EQ(textos(), QStringList{recusa});
+    EXPECT_EQ(tela.DM().cdsTABD1.recordCount(), 0);
+
+    // The automatic entry: product X, colour A, a size, F8.
+    dialogos().limpar();
+    tela.btnLancarAuto->click();
+    TfrmLancaProdutosAuto* a = tela.frmLancaProdutosAuto;
+    ASSERT_TRUE(a);
+    EXPECT_EQ(valorUnico(S("SELECT COUNT(*) FROM FAT0001")).toLongLong(), pedidos) << "nothing saved";
+    EXPECT_EQ(tela.DM().cdsTABM1.state(), RecordState::Insert);
+    tela.DM().cdsTABM1.cancel();
+}
+
+TEST_F(TelaPedido, HeaderBoxesStayReadOnlyAcrossRecordsAndShowWhatTheUserReads) {
+    const qlonglong primeiro = pedidoSalvo();
+    const qlonglong segundo = pedidoSalvo();
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.resize(1000, 640);
+    tela.show();
+    // ALTERAFORMAPGTO is off here: the term is not typed either.
+    const QList<QLineEdit*> fixos{tela.edtCODIGO, tela.edtNUMTALAO, tela.edtDATA, tela.edtCODPESSOA_CLIENTE,
+                                  tela.edtNOMEPESSOA, tela.edtCODPRAZO, tela.edtNOMEPRAZO, tela.edtENVIADOEMPRESA,
+                                  tela.edtNOMETABPRECO, tela.edtcalcVlrDesconto, tela.edtVLRBRUTO, tela.edtVLRLIQUIDO};
+    auto conferir = [&](const char* quando) {
+        SCOPED_TRACE(quando);
+        for (QLineEdit* e : fixos) EXPECT_TRUE(e->isReadOnly()) << e->objectName().toStdString();
+        EXPECT_FALSE(tela.edtCODTABPRECO->isReadOnly());
+        EXPECT_FALSE(tela.edtDESCONTO->isReadOnly());
+    };
+    tela.AbrirPedido(primeiro);
+    conferir("browsing");
+    QTest::keyClick(&tela, Qt::Key_F7);
+    ASSERT_TRUE(tela.DM().cdsTABM1.editing());
+    conferir("editing");
+    tela.DM().cdsTABM1.cancel();
+    tela.AbrirPedido(segundo);
+    conferir("after another order");
+    // Typing into a read-only box changes nothing.
+    tela.edtNOMEPESSOA->setFocus();
+    QTest::keyClicks(tela.edtNOMEPESSOA, S("ZZ"));
+    EXPECT_EQ(tela.DM().cdsTABM1.value(S("NOMEPESSOA")).toString(), S("CLIENTE UM"));
+    EXPECT_FALSE(tela.DM().cdsTABM1.editing());
+
+    // "Enviado empresa": "Não" / "Sim", bold.
+    EXPECT_EQ(tela.edtENVIADOEMPRESA->text(), S("Não"));
+    EXPECT_TRUE(tela.edtENVIADOEMPRESA->font().bold());
+    sql(S("UPDATE FAT0001 SET ENVIADOEMPRESA = 'S' WHERE CODIGO = ?"), {primeiro});
+    tela.AbrirPedido(primeiro);
+    EXPECT_EQ(tela.edtENVIADOEMPRESA->text(), S("Sim"));
+    // "Rascunho" in red, its list too.
+    EXPECT_EQ(tela.cbRASCUNHO->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(tela.cbRASCUNHO->view()->palette().color(QPalette::Text), QColor(Qt::red));
+
+    // One discount caption over the money and percent boxes, beside the totals.
+    QStringList rotulos;
+    for (QLabel* l : tela.findChildren<QLabel*>())
+        if (l->isVisibleTo(&tela)) rotulos << l->text();
+    EXPECT_EQ(rotulos.count(S("Desconto (Vlr / %)")), 1);
+    EXPECT_EQ(rotulos.count(S("Vlr. Bruto")), 1);
+    EXPECT_EQ(rotulos.count(S("Vlr. Líquido")), 1);
+    EXPECT_EQ(tela.edtcalcVlrDesconto->y(), tela.edtDESCONTO->y());
+    EXPECT_LT(tela.edtcalcVlrDesconto->x(), tela.edtDESCONTO->x());
+
+    // The item pages take most of the height; the remarks a few lines.
+    EXPECT_GT(tela.pgItens->height(), 2 * tela.memOBS->height());
+    EXPECT_GT(tela.grdItens_ds2->view()->height(), 200);
+    EXPECT_LT(tela.memOBS->height(), 8 * tela.memOBS->fontMetrics().lineSpacing());
+}
+
+TEST_F(TelaPedido, ItemGridMovesByEnterSearchesByF3AndTicksReturnedItems) {
+    parametro(S("DEVOLVERITEM"), S("S"));
+    dm.CarregaDadosFilial();
+    const qlonglong numero = pedidoSalvo();
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.show();
+    QApplication::setActiveWindow(&tela);
+    tela.AbrirPedido(numero);
+    DataGrid* g = tela.grdItens_ds2;
+    RecordSetModel* m = g->model();
+    QTableView* v = g->view();
+    const QStringList colunas = m->columns();
+    auto col = [&](const char* c) { return colunas.indexOf(S(c)); };
+
+    // Search columns and what the user may type.
+    for (const char* c : {"PRODUTO", "CODCOR", "CODTAMANHO", "UNIDADE"}) EXPECT_TRUE(g->isSearchColumn(col(c))) << c;
+    EXPECT_FALSE(g->isSearchColumn(col("QTDE")));
+    for (const char* c : {"NOMEPRODUTO", "NOMECOR", "UNIDADE", "VLRUNIT", "calcTotalItem"})
+        EXPECT_FALSE(m->isCellEditable(0, col(c))) << c;
+    EXPECT_TRUE(m->isCellSettable(0, col("UNIDADE")));
+    EXPECT_TRUE(m->isCellEditable(0, col("QTDE")));
+    EXPECT_EQ(m->columnKind(col("DEVOLVEU")), ColumnKind::CheckBox);
+
+    // Enter moves from PRODUTO over the read-only name to the next typed cell.
+    v->setFocus();
+    v->setCurrentIndex(m->index(0, col("PRODUTO")));
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(v->currentIndex().column(), col("CODCOR"));
+
+    // F3 on the unit column runs the unit search and writes the unit.
+    definirExibidorPesquisa([](TfrmPesquisaGeral& j) {
+        EXPECT_EQ(j.FsAcao, S("PesquisaUnidade"));
+        j.FvValorRetorno = S("UN");
+        return int(QDialog::Accepted);
+    });
+    v->setCurrentIndex(m->index(0, col("UNIDADE")));
+    QTest::keyClick(v, Qt::Key_F3);
+    EXPECT_TRUE(tela.DM().cdsTABD1.editing());
+    EXPECT_EQ(tela.DM().cdsTABD1.value(S("UNIDADE")).toString(), S("UN"));
+
+    // Space ticks the returned item: light red row, red tick column.
+    v->setCurrentIndex(m->index(0, col("DEVOLVEU")));
+    QTest::keyClick(v, Qt::Key_Space);
+    EXPECT_EQ(tela.DM().cdsTABD1.value(S("DEVOLVEU")).toString(), S("S"));
+    EXPECT_EQ(m->index(0, col("QTDE")).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 176, 176));
+    EXPECT_EQ(m->index(0, col("DEVOLVEU")).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    tela.DM().cdsTABM1.cancel();
+}
+
+TEST_F(TelaPedido, F9ShowsThePrintoutOfTheCurrentOrder) {
+    const qlonglong numero = pedidoSalvo();
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.show();
+    EXPECT_TRUE(tela.spImprimir->isEnabled());
+    tela.AbrirPedido(numero);
+    long paginas = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* p = qobject_cast<report::ReportPreview*>(QApplication::activeModalWidget())) {
+            paginas = static_cast<long>(p->pages().pages.size());
+            p->reject();
+        }
+    });
+    QApplication::setActiveWindow(&tela);
+    QTest::keyClick(&tela, Qt::Key_F9);
+    EXPECT_GT(paginas, 0);
+}
+
+TEST_F(TelaPedido, TheMatrixWindowStaysInsideTheScreen) {
+    const qlonglong numero = pedidoSalvo();
+    TfrmFAT0001 tela;
+    tela.setAttribute(Qt::WA_DeleteOnClose, false);
+    tela.show();
+    tela.AbrirPedido(numero);
+    const QRect area = tela.screen()->availableGeometry();
+    tela.move(area.right() - 150, area.bottom() - 120);
+    tela.btnMostraGrade->click();
+    TfrmLancaProdutos* g = tela.frmLancaProdutos;
+    ASSERT_TRUE(g);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(g->frameGeometry())) << g->frameGeometry().x() << "," << g->frameGeometry().y();
 }
