@@ -85,6 +85,26 @@ TEST_F(Importacao, GeradorDePedidosSoSobe) {
     EXPECT_EQ(um("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_FAT0001_CODIGO'"), "300");
 }
 
+// An empty <alteraformapgto/> counts as the missing child does: "S".
+TEST_F(Importacao, LoginComAlteraFormaPgtoVazio) {
+    struct Caso {
+        const char* filho;
+        const char* guardado;
+    };
+    for (const Caso& k : {Caso{"<alteraformapgto/>", "S"}, Caso{"<alteraformapgto> </alteraformapgto>", "S"},
+                          Caso{"", "S"}, Caso{"<alteraformapgto>N</alteraformapgto>", "N"}}) {
+        SCOPED_TRACE(k.filho);
+        // Once as the first login (insert), once over it (update).
+        for (int vez = 0; vez < 2; ++vez) {
+            if (vez == 0) executarSQL("DELETE FROM SIS0001");
+            xml("SIS0001.XML", QStringLiteral("<sis0001><nome>Ana</nome><codrepres>7</codrepres>%1</sis0001>")
+                                   .arg(QLatin1String(k.filho)));
+            ASSERT_TRUE(dm->XMLDOWNLogin()) << dm->FsMsgErro.toStdString();
+            EXPECT_EQ(um("SELECT ALTERAFORMAPGTO FROM SIS0001"), QLatin1String(k.guardado));
+        }
+    }
+}
+
 TEST_F(Importacao, ConfiguracoesComCasasDecimaisVaziasFalhamInteiras) {
     for (const char* faltando : {"<casasdecvalor></casasdecvalor><casasdecqtde>2</casasdecqtde>",
                                  "<casasdecvalor>3</casasdecvalor>" /* casasdecqtde missing */,
