@@ -348,6 +348,20 @@ TEST_F(Importacao, ArquivoEmIso88591Declarado) {
     EXPECT_EQ(um("SELECT NOME FROM CAD0124"), "Em separação");
 }
 
+// A file declared ISO-8859-1 by a Windows server carries Windows-1252 bytes:
+// dashes, quotes and the euro sign are read as such, whatever the label's case.
+TEST_F(Importacao, ArquivoIso88591ComCaracteresDoWindows) {
+    for (const char* rotulo : {"ISO-8859-1", "latin1", "iso-8859-1"}) {
+        SCOPED_TRACE(rotulo);
+        executarSQL("DELETE FROM CAD0124");
+        arquivo("CAD0124.XML", QByteArray("<?xml version=\"1.0\" encoding='") + rotulo +
+                                   "'?><raiz><statu><codigo>1</codigo>"
+                                   "<nome>\x93Separa\xe7\xe3o\x94 \x96 \x80 5</nome></statu></raiz>");
+        ASSERT_TRUE(dm->XMLDOWNStatusPedido()) << dm->FsMsgErro.toStdString();
+        EXPECT_EQ(um("SELECT NOME FROM CAD0124"), QString::fromUtf8("“Separação” – € 5"));
+    }
+}
+
 // "NULL" is the files' word for no value: a date that holds it, or only
 // blanks, is stored as no date instead of failing the whole file.
 TEST_F(Importacao, DatasSemValorFicamNulas) {
