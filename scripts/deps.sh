@@ -9,7 +9,8 @@ PACOTES=(
   libzip-dev zlib1g-dev libxlsxwriter-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-keysyms1-dev
-  xvfb xauth zip unzip
+  xvfb xauth x11-utils zip unzip
+  g++-mingw-w64-x86-64 wine wine64
   python3-pyftpdlib
   fonts-liberation poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui xdg-utils
 )
