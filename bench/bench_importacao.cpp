@@ -1,6 +1,8 @@
 // Import of the large sample company, file by file: rows per second of the
-// import next to a raw baseline (the same rows written with prepared inserts in
-// one transaction, in the same run), their ratio, and the process's peak memory.
+// import next to a raw baseline measured in the same run (the same rows, already
+// in memory, written through the SQLite C API: one prepared INSERT per table,
+// sqlite3_bind_*, one transaction), their ratio, a second baseline through Qt's
+// binding, and the process's peak memory.
 //
 //   bench_importacao [--pasta DIR_WITH_THE_FILES] [--preset grande|demo]
 #include "db/Esquema.h"
@@ -18,7 +20,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QSqlDriver>
 #include <cstdio>
+#include <sqlite3.h>
+#include <vector>
 
 using namespace kivaro;
 
@@ -38,8 +43,9 @@ long long contar(const QStringList& tabelas) {
     return n;
 }
 
-// The raw baseline: the rows the import left, written again into the attached
-// database "b" with one prepared INSERT per table, in one transaction.
+// The second baseline, through Qt's binding: the rows the import left, written
+// again into the attached database "b" with one prepared INSERT per table, in
+// one transaction (reading included).
 double baseline(const QStringList& tabelas) {
     for (const QString& t : tabelas) executarSQL(QStringLiteral("DELETE FROM b.") + t);
     QElapsedTimer rel;
@@ -60,6 +66,84 @@ double baseline(const QStringList& tabelas) {
         }
     }
     executarSQL(QStringLiteral("COMMIT"));
+    return rel.nsecsElapsed() / 1e9;
+}
+
+sqlite3* handleSqlite() {
+    const QVariant v = conexao().driver()->handle();
+    return *static_cast<sqlite3* const*>(v.data());
+}
+
+// One stored value, read beforehand so that only the writing is timed.
+struct Valor {
+    int tipo = SQLITE_NULL;
+    sqlite3_int64 i = 0;
+    double d = 0;
+    std::string bytes;
+};
+
+// The C-API baseline: the rows the import left, read into memory, then written
+// again into the attached database "b" with one prepared INSERT per table,
+// bound with sqlite3_bind_*, in one transaction. Only the writing is timed.
+double baselineCApi(const QStringList& tabelas) {
+    sqlite3* db = handleSqlite();
+    std::vector<std::pair<QString, std::vector<std::vector<Valor>>>> dados;
+    for (const QString& t : tabelas) {
+        executarSQL(QStringLiteral("DELETE FROM b.") + t);
+        sqlite3_stmt* ler = nullptr;
+        sqlite3_prepare_v2(db, (QStringLiteral("SELECT * FROM main.") + t).toUtf8().constData(), -1, &ler, nullptr);
+        std::vector<std::vector<Valor>> linhas;
+        const int n = sqlite3_column_count(ler);
+        while (sqlite3_step(ler) == SQLITE_ROW) {
+            std::vector<Valor> l(static_cast<size_t>(n));
+            for (int c = 0; c < n; ++c) {
+                Valor& v = l[static_cast<size_t>(c)];
+                v.tipo = sqlite3_column_type(ler, c);
+                if (v.tipo == SQLITE_INTEGER) v.i = sqlite3_column_int64(ler, c);
+                else if (v.tipo == SQLITE_FLOAT) v.d = sqlite3_column_double(ler, c);
+                else if (v.tipo != SQLITE_NULL)
+                    v.bytes.assign(reinterpret_cast<const char*>(sqlite3_column_blob(ler, c)),
+                                   static_cast<size_t>(sqlite3_column_bytes(ler, c)));
+            }
+            linhas.push_back(std::move(l));
+        }
+        sqlite3_finalize(ler);
+        dados.emplace_back(t, std::move(linhas));
+    }
+    QElapsedTimer rel;
+    rel.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& [t, linhas] : dados) {
+        if (linhas.empty()) continue;
+        const size_t n = linhas.front().size();
+        QStringList marcas;
+        for (size_t i = 0; i < n; ++i) marcas << QStringLiteral("?");
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(db, (QStringLiteral("INSERT INTO b.") + t + QStringLiteral(" VALUES (") + marcas.join(',') +
+                                QStringLiteral(")")).toUtf8().constData(),
+                           -1, &ins, nullptr);
+        for (const auto& l : linhas) {
+            for (size_t c = 0; c < n; ++c) {
+                const Valor& v = l[c];
+                const int p = static_cast<int>(c) + 1;
+                switch (v.tipo) {
+                case SQLITE_INTEGER: sqlite3_bind_int64(ins, p, v.i); break;
+                case SQLITE_FLOAT: sqlite3_bind_double(ins, p, v.d); break;
+                case SQLITE_TEXT:
+                    sqlite3_bind_text(ins, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+                    break;
+                case SQLITE_BLOB:
+                    sqlite3_bind_blob(ins, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+                    break;
+                default: sqlite3_bind_null(ins, p); break;
+                }
+            }
+            if (sqlite3_step(ins) != SQLITE_DONE) std::fprintf(stderr, "baseline C %s: falhou\n", qPrintable(t));
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return rel.nsecsElapsed() / 1e9;
 }
 
@@ -149,21 +233,27 @@ int main(int argc, char** argv) {
     const long picoImport = picoMemoriaKB();
 
     executarSQL(QStringLiteral("ATTACH DATABASE ? AS b"), {bancoBase});
-    std::printf("\n%-12s %10s %10s %10s %12s %10s %12s %7s\n", "arquivo", "MB", "linhas", "import s", "import l/s",
-                "base s", "base l/s", "razão");
-    double somaBase = 0;
+    std::printf("\n%-12s %8s %9s %9s %11s %9s %11s %7s %9s %7s\n", "arquivo", "MB", "linhas", "import s",
+                "import l/s", "C-API s", "C-API l/s", "razão", "Qt s", "razão");
+    double somaBase = 0, somaQt = 0;
     long long somaLinhas = 0;
     for (const Resultado& r : resultados) {
-        const double base = r.tabelas.isEmpty() ? 0 : baseline(r.tabelas);
+        const double base = r.tabelas.isEmpty() ? 0 : baselineCApi(r.tabelas);
+        const double qt = r.tabelas.isEmpty() ? 0 : baseline(r.tabelas);
         somaBase += base;
+        somaQt += qt;
         somaLinhas += r.linhas;
         const double li = r.segImport > 0 ? r.linhas / r.segImport : 0;
         const double lb = base > 0 ? r.linhas / base : 0;
-        std::printf("%-12s %10.1f %10lld %10.3f %12.0f %10.3f %12.0f %7.2f\n", qPrintable(r.nome), r.bytes / 1048576.0,
-                    r.linhas, r.segImport, li, base, lb, lb > 0 ? li / lb : 0.0);
+        const double lq = qt > 0 ? r.linhas / qt : 0;
+        std::printf("%-12s %8.1f %9lld %9.3f %11.0f %9.3f %11.0f %7.2f %9.3f %7.2f\n", qPrintable(r.nome),
+                    r.bytes / 1048576.0, r.linhas, r.segImport, li, base, lb, lb > 0 ? li / lb : 0.0, qt,
+                    lq > 0 ? li / lq : 0.0);
     }
-    std::printf("%-12s %10s %10lld %10.3f %12.0f %10.3f %12.0f %7.2f\n", "total", "", somaLinhas, somaImport,
-                somaLinhas / somaImport, somaBase, somaLinhas / somaBase, (somaLinhas / somaImport) / (somaLinhas / somaBase));
+    std::printf("%-12s %8s %9lld %9.3f %11.0f %9.3f %11.0f %7.2f %9.3f %7.2f\n", "total", "", somaLinhas, somaImport,
+                somaLinhas / somaImport, somaBase, somaLinhas / somaBase, (somaLinhas / somaImport) / (somaLinhas / somaBase),
+                somaQt, (somaLinhas / somaImport) / (somaLinhas / somaQt));
+    std::printf("(razão = linhas/s da importação ÷ linhas/s da base: a primeira contra a C-API, a segunda contra o Qt)\n");
     std::printf("\nexecução inteira (as nove importações): %.2f s\n", segTotal);
     std::printf("pico de memória do processo durante a importação: %.1f MB; maior arquivo: %.1f MB (pico/maior = %.2f)\n",
                 picoImport / 1024.0, maior / 1048576.0, (picoImport * 1024.0) / static_cast<double>(maior));

@@ -5,7 +5,6 @@
 #include "platform/dataset/Field.h"
 #include "platform/dialogs/Dialogs.h"
 
-#include <QRegularExpression>
 #include <QSqlRecord>
 #include <cmath>
 #include <cstdio>
@@ -55,31 +54,10 @@ namespace {
 
 QString sql(const QStringList& linhas) { return linhas.join(QLatin1Char('\n')); }
 
-QDateTime comoDataHora(const QVariant& v) {
-    if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
-    if (v.typeId() == QMetaType::QString) return valores::lerDataHora(v.toString());
-    return v.toDateTime();
-}
-
 // A value's text; never a null text, which would bind SQL NULL.
 QString semAspas(const QVariant& v) {
     const QString s = v.isNull() ? QString() : v.toString();
     return s.isNull() ? QStringLiteral("") : s;
-}
-
-// A number as the builders' numeric values are written: decimal comma → point.
-// Only a real number may reach the database (never SQL text).
-QVariant numeroVinculado(const QString& texto) {
-    static const QRegularExpression inteiro(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-    static const QRegularExpression real(
-        QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (inteiro.match(texto).hasMatch()) {
-        bool ok = false;
-        const qlonglong i = texto.trimmed().toLongLong(&ok);
-        if (ok) return i;
-    }
-    if (real.match(texto).hasMatch()) return texto.trimmed().toDouble();
-    throw ErroBanco(QStringLiteral("Valor numérico inválido: ") + texto);
 }
 
 // A key condition of Lookup/LocateSQL: the text with "?" and the value to bind.
@@ -90,14 +68,8 @@ struct Condicao {
 };
 
 Condicao condicao(const QString& campo, const QVariant& valor, TDataType tipo) {
-    switch (tipo) {
-    case tpIS: return {campo + QLatin1Char(' ') + semAspas(valor), false, {}};
-    case tpString: return {campo + QStringLiteral(" = ?"), true, semAspas(valor)};
-    case tpNumeric: return {campo + QStringLiteral(" = ?"), true, NumeroSQL(valor.toDouble())};
-    case tpDate: return {campo + QStringLiteral(" = ?"), true, DataSQL(comoDataHora(valor))};
-    case tpDateTime: return {campo + QStringLiteral(" = ?"), true, DataTimeSQL(comoDataHora(valor))};
-    }
-    return {};
+    if (tipo == tpIS) return {campo + QLatin1Char(' ') + semAspas(valor), false, {}};
+    return {campo + QStringLiteral(" = ?"), true, gravacao::condicao(valor, tipo)};
 }
 
 void conferirTamanhos(qsizetype campos, qsizetype valores, qsizetype tipos) {
@@ -120,37 +92,19 @@ bool InsertTabela(const QString& sTabela, const QStringList& SetField, const QVa
         linhas << QStringLiteral(" VALUES ( ");
         QVariantList valores;
         for (qsizetype i = 0; i < n; ++i) {
-            const QVariant& v = SetValue[i];
-            const QString texto = semAspas(v);
+            const TDataType tipo = FieldType[static_cast<size_t>(i)];
             QString item = QStringLiteral("?");
-            switch (FieldType[static_cast<size_t>(i)]) {
-            case tpString:
-                if (texto == QLatin1String("NULL"))
-                    item = QStringLiteral("NULL");
-                else
-                    valores << texto;
-                break;
-            case tpNumeric: {
-                const QString t = QString(texto).replace(QLatin1Char(','), QLatin1Char('.'));
-                if (t.isEmpty())
-                    item = QStringLiteral("NULL");
-                else
-                    valores << numeroVinculado(t);
-                break;
-            }
-            case tpDate:
+            if (tipo == tpIS) {
+                item = semAspas(SetValue[i]);
+            } else {
+                QVariant v = gravacao::valor(SetValue[i], tipo);
+                // No value is written as the word NULL, as its literal would be.
                 if (v.isNull()) item = QStringLiteral("NULL");
-                else valores << DataSQL(comoDataHora(v));
-                break;
-            case tpIS: item = texto; break;
-            case tpDateTime:
-                if (v.isNull()) item = QStringLiteral("NULL");
-                else valores << DataTimeSQL(comoDataHora(v));
-                break;
+                else valores << std::move(v);
             }
             linhas << QLatin1Char(' ') + item << (i < n - 1 ? QStringLiteral(" , ") : QStringLiteral(" ) "));
         }
-        executarSQL(sql(linhas), valores);
+        executarPreparado(sql(linhas), valores);
         return true;
     } catch (const std::exception& e) {
         MensagemErro(QStringLiteral("Erro:  ") + mensagemDe(e));
@@ -164,16 +118,15 @@ bool UpdateTabela(const QString& sTabela, const QStringList& SetField, const QVa
         if (SetField.size() != SetValue.size() || FieldWhere.size() != ValueWhere.size())
             throw ErroBanco(QStringLiteral("Listas de campos e valores de tamanhos diferentes"));
         QStringList linhas{QStringLiteral(" UPDATE ") + sTabela + QStringLiteral(" SET ")};
-        std::vector<std::pair<QString, QVariant>> valores;
+        QVariantList valores;
         for (qsizetype i = 0; i < SetField.size(); ++i) {
             if (i > 0) linhas << QStringLiteral(" , ");
             const QVariant& v = SetValue[i];
             if (!v.isNull() && v.toString().toUpper() == QLatin1String("NULL")) {
                 linhas << QLatin1Char(' ') + SetField[i] + QStringLiteral(" = NULL ");
             } else {
-                const QString par = QStringLiteral("Par%1").arg(i);
-                linhas << QLatin1Char(' ') + SetField[i] + QStringLiteral(" = :") + par;
-                valores.emplace_back(par, v);
+                linhas << QLatin1Char(' ') + SetField[i] + QStringLiteral(" = :Par") + QString::number(i);
+                valores << gravacao::semTipo(v);
             }
         }
         if (!FieldWhere.isEmpty()) {
@@ -186,12 +139,12 @@ bool UpdateTabela(const QString& sTabela, const QStringList& SetField, const QVa
                         throw ErroBanco(QStringLiteral("Conector inválido: ") + conector);
                     linhas << QLatin1Char(' ') + conector + QLatin1Char(' ');
                 }
-                const QString par = QStringLiteral("Param%1").arg(j);
-                linhas << QLatin1Char(' ') + FieldWhere[j] + QStringLiteral(" = :") + par;
-                valores.emplace_back(par, ValueWhere[j]);
+                linhas << QLatin1Char(' ') + FieldWhere[j] + QStringLiteral(" = :Param") + QString::number(j);
+                valores << ValueWhere[j];
             }
         }
-        executarSQLNomeado(sql(linhas), valores);
+        // The named parameters appear once each, in order: bound by position.
+        executarPreparado(sql(linhas), valores);
         return true;
     } catch (const std::exception&) {
         MensagemErro(QStringLiteral("Erro ao atualizar tabela"));
@@ -201,7 +154,7 @@ bool UpdateTabela(const QString& sTabela, const QStringList& SetField, const QVa
 
 bool DeleteFrom(const QString& sTabela, const QString& sWhere) {
     try {
-        executarSQL(QStringLiteral(" DELETE FROM ") + sTabela + QStringLiteral(" WHERE       ") + sWhere);
+        executarPreparado(QStringLiteral(" DELETE FROM ") + sTabela + QStringLiteral(" WHERE       ") + sWhere);
         return true;
     } catch (const std::exception&) {
         MensagemErro(QStringLiteral("Erro ao deletar"));
@@ -282,9 +235,11 @@ void GravaLog(const QString&, const QString& sChave, const QString& Operacao, co
               const QString& sModulo) {
     const QString usuario = DMPrincipal ? DMPrincipal->sUsuario : QStringLiteral("LOGIN");
     const QString data = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
-    executarSQL(QStringLiteral(" INSERT INTO SIS0005 (LOGIN, DATA, OPERACAO, MODULO, VALORCHAVE, DESCRICAO) VALUES "
-                               "(?, ?, ?, ?, ?, ?) "),
-                {usuario, data, Operacao.left(1), sModulo, sChave, sDescricao});
+    // Texts are stored as their quoted literals would be: an empty text is ''.
+    auto texto = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
+    executarPreparado(QStringLiteral(" INSERT INTO SIS0005 (LOGIN, DATA, OPERACAO, MODULO, VALORCHAVE, DESCRICAO) "
+                                     "VALUES (?, ?, ?, ?, ?, ?) "),
+                      {texto(usuario), data, texto(Operacao.left(1)), texto(sModulo), texto(sChave), texto(sDescricao)});
 }
 
 } // namespace kivaro

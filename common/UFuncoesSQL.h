@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Consultas.h"
+#include "db/Gravacao.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace kivaro {
-
-// Kind of a value handed to the builders.
-enum TDataType { tpString, tpNumeric, tpDate, tpIS, tpDateTime };
-using TiposCampos = std::vector<TDataType>;
 
 // ---- Literal forms --------------------------------------------------------
 // Number: shortest general form, at most 15 significant digits, "." decimal,
@@ -25,15 +22,16 @@ QString DataSQL(const QDate& dData, bool bHoraFinal = false);
 QString DataTimeSQL(const QDateTime& dData);
 
 // ---- Builders -------------------------------------------------------------
-// INSERT of one row. Values are bound; what is stored is what the literal forms
-// would store (text "NULL" of a text column → NULL, decimal comma → point, empty
-// number → NULL, dates as "YYYY-MM-DD" text). On error: "Erro:  " + message
-// (caption "Erro") and the error is raised.
+// INSERT of one row. Values are bound by the storing rules (gravacao::valor):
+// what is stored is what the literal forms would store. On error (also a value
+// that is not a number or not a date): "Erro:  " + message (caption "Erro")
+// and the error is raised.
 bool InsertTabela(const QString& sTabela, const QStringList& SetField, const QVariantList& SetValue,
                   const TiposCampos& FieldType);
 // UPDATE with values bound as typed parameters (":Par0"…) and key conditions
 // (":Param0"…) joined by the connectors. A value whose text is "NULL" in any
-// case sets NULL. On error: "Erro ao atualizar tabela" and the error is raised.
+// case sets NULL; dates and date-times are stored in the builders' own text
+// forms. On error: "Erro ao atualizar tabela" and the error is raised.
 bool UpdateTabela(const QString& sTabela, const QStringList& SetField, const QVariantList& SetValue,
                   const QStringList& FieldWhere, const QVariantList& ValueWhere, const QStringList& OperadorWhere);
 // DELETE with a condition written by our own code. On error: "Erro ao deletar".

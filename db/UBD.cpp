@@ -5,6 +5,7 @@
 
 #include <QAtomicInteger>
 #include <QHash>
+#include <limits>
 #include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -12,6 +13,7 @@
 #include <QThreadStorage>
 #include <QUrl>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace kivaro {
 
@@ -22,15 +24,35 @@ QString caminhoAtual;
 QAtomicInteger<int> geracao{1};
 QAtomicInteger<quint64> sequenciaConexao{0};
 
+// A statement kept prepared on the connection's handle.
+struct Preparada {
+    sqlite3_stmt* st = nullptr;
+    bool emUso = false;
+};
+
 // One thread's connection; removed when the thread ends.
 struct ConexaoDaThread {
     QString nome;
     int geracao = 0;
-    // Single-value statements kept prepared: lookups run them over and over.
-    QHash<QString, QSqlQuery> preparadas;
+    sqlite3* db = nullptr;
+    // Statements kept prepared per text (std::unordered_map keeps each entry
+    // at its address while others are added).
+    std::unordered_map<QString, Preparada> preparadas;
     ~ConexaoDaThread() { fechar(); }
+    void limparPreparadas(bool soLivres) {
+        for (auto it = preparadas.begin(); it != preparadas.end();) {
+            if (soLivres && it->second.emUso) {
+                ++it;
+                continue;
+            }
+            sqlite3_finalize(it->second.st);
+            it = preparadas.erase(it);
+        }
+    }
     void fechar() {
-        preparadas.clear();
+        // Statements must be finalized before the handle can close.
+        limparPreparadas(false);
+        db = nullptr;
         if (nome.isEmpty()) return;
         {
             QSqlDatabase db = QSqlDatabase::database(nome, false);
@@ -52,6 +74,8 @@ QString textoErro(const QSqlError& e) {
     if (t.isEmpty()) t = e.text();
     return t;
 }
+
+sqlite3* handle(const QSqlDatabase& db);
 
 // Opens a new connection for this thread; throws ErroBanco on failure.
 void abrir(ConexaoDaThread& c) {
@@ -86,6 +110,7 @@ void abrir(ConexaoDaThread& c) {
     }
     q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    c.db = handle(db);
 }
 
 ConexaoDaThread& daThread() {
@@ -165,29 +190,171 @@ QSqlQuery executarSQLNomeado(const QString& sql, const std::vector<std::pair<QSt
 }
 
 QVariant valorUnico(const QString& sql, const QVariantList& valores) {
-    const QSqlDatabase db = conexao();
-    ConexaoDaThread& c = daThread();
-    auto it = c.preparadas.find(sql);
-    if (it == c.preparadas.end()) {
-        if (c.preparadas.size() >= 256) c.preparadas.clear();
-        QSqlQuery nova(db);
-        nova.setForwardOnly(true);
-        if (!nova.prepare(sql)) throw ErroBanco(mensagemErro(nova));
-        it = c.preparadas.insert(sql, nova);
-    }
-    QSqlQuery& q = *it;
-    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
-    if (!q.exec()) {
-        const QString msg = mensagemErro(q);
-        q.finish();
-        throw ErroBanco(msg);
-    }
-    QVariant r;
-    if (q.next()) r = q.value(0);
-    // Reset at once: an unfinished statement would keep its read snapshot open.
-    q.finish();
-    return r;
+    Consulta q(sql, valores);
+    return q.temLinha() ? q.valor(0) : QVariant();
 }
+
+// ---- Prepared statements ------------------------------------------------------
+
+namespace {
+
+QString erroSqlite(sqlite3* db) {
+    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
+}
+
+void vincular(sqlite3_stmt* st, int i, const QVariant& v) {
+    int r = SQLITE_OK;
+    if (v.isNull()) {
+        r = sqlite3_bind_null(st, i);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Long: r = sqlite3_bind_int64(st, i, v.toLongLong()); break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong: {
+            const qulonglong u = v.toULongLong();
+            r = u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())
+                    ? sqlite3_bind_double(st, i, static_cast<double>(u))
+                    : sqlite3_bind_int64(st, i, static_cast<qint64>(u));
+            break;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: r = sqlite3_bind_double(st, i, v.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            r = sqlite3_bind_blob64(st, i, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QString t = v.toDateTime().toString(Qt::ISODateWithMs);
+            r = sqlite3_bind_text16(st, i, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QTime: {
+            const QString t = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+            r = sqlite3_bind_text16(st, i, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QString: {
+            const QString& t = *static_cast<const QString*>(v.constData());
+            r = sqlite3_bind_text16(st, i, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString t = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
+            r = sqlite3_bind_text16(st, i, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (r != SQLITE_OK) throw ErroBanco(erroSqlite(sqlite3_db_handle(st)));
+}
+
+} // namespace
+
+Consulta::Consulta(const QString& sql, const QVariantList& valores) {
+    conexao();
+    ConexaoDaThread& c = daThread();
+    if (!c.db) throw ErroBanco(QStringLiteral("Conexão sem acesso ao banco de dados"));
+    auto it = c.preparadas.find(sql);
+    if (it != c.preparadas.end() && !it->second.emUso) {
+        st_ = it->second.st;
+        emUso_ = &it->second.emUso;
+    } else {
+        sqlite3_stmt* novo = nullptr;
+        if (sqlite3_prepare16_v3(c.db, sql.utf16(), static_cast<int>(sql.size() * 2), SQLITE_PREPARE_PERSISTENT,
+                                 &novo, nullptr) != SQLITE_OK) {
+            const QString msg = erroSqlite(c.db);
+            sqlite3_finalize(novo);
+            throw ErroBanco(msg);
+        }
+        if (!novo) throw ErroBanco(QStringLiteral("Comando vazio"));
+        if (it == c.preparadas.end()) {
+            if (c.preparadas.size() >= 512) c.limparPreparadas(true);
+            auto [novoIt, ok] = c.preparadas.emplace(sql, Preparada{novo, false});
+            (void)ok;
+            st_ = novo;
+            emUso_ = &novoIt->second.emUso;
+        } else {
+            st_ = novo;
+            proprio_ = true;
+        }
+    }
+    if (emUso_) *emUso_ = true;
+    try {
+        const int n = sqlite3_bind_parameter_count(st_);
+        if (valores.size() > n) throw ErroBanco(QStringLiteral("Valores demais para o comando"));
+        for (int i = 0; i < valores.size(); ++i) vincular(st_, i + 1, valores[i]);
+        passo();
+    } catch (...) {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+        if (proprio_) sqlite3_finalize(st_);
+        if (emUso_) *emUso_ = false;
+        throw;
+    }
+}
+
+Consulta::~Consulta() {
+    // Reset at once: an unfinished statement would keep its read snapshot open.
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    if (proprio_) sqlite3_finalize(st_);
+    if (emUso_) *emUso_ = false;
+}
+
+void Consulta::passo() {
+    const int r = sqlite3_step(st_);
+    if (r == SQLITE_ROW) {
+        linha_ = true;
+    } else if (r == SQLITE_DONE) {
+        linha_ = false;
+    } else {
+        linha_ = false;
+        sqlite3* db = sqlite3_db_handle(st_);
+        sqlite3_reset(st_);
+        throw ErroBanco(erroSqlite(db));
+    }
+}
+
+bool Consulta::proxima() {
+    if (linha_) passo();
+    return linha_;
+}
+
+int Consulta::colunas() const { return sqlite3_column_count(st_); }
+bool Consulta::nulo(int coluna) const { return sqlite3_column_type(st_, coluna) == SQLITE_NULL; }
+double Consulta::real(int coluna) const { return sqlite3_column_double(st_, coluna); }
+qint64 Consulta::inteiro(int coluna) const { return sqlite3_column_int64(st_, coluna); }
+int Consulta::alteradas() const { return sqlite3_changes(sqlite3_db_handle(st_)); }
+
+QString Consulta::texto(int coluna) const {
+    const void* p = sqlite3_column_text16(st_, coluna);
+    if (!p) return QString();
+    return QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st_, coluna) / 2);
+}
+
+QVariant Consulta::valor(int coluna) const {
+    switch (sqlite3_column_type(st_, coluna)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st_, coluna)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st_, coluna));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, coluna)),
+                                   sqlite3_column_bytes(st_, coluna)));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default: return QVariant(texto(coluna));
+    }
+}
+
+void executarPreparado(const QString& sql, const QVariantList& valores) { Consulta q(sql, valores); }
 
 bool emTransacao() {
     sqlite3* h = handle(conexao());

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace kivaro {
 
 // A statement the database refused, with SQLite's own message.
@@ -49,6 +51,46 @@ QSqlQuery executarSQLNomeado(const QString& sql, const std::vector<std::pair<QSt
 QVariant valorUnico(const QString& sql, const QVariantList& valores = {});
 // The database's message of a failed query.
 QString mensagemErro(const QSqlQuery& q);
+
+// ---- Prepared statements ----------------------------------------------------
+// Statements run over and over (builders, lookups, the import, prices) are
+// prepared once per connection and per text, directly on the connection's
+// SQLite handle, and given their values by position. Values are bound as Qt's
+// SQLite driver binds them (a null variant is NULL, numbers as numbers, a date
+// as "yyyy-MM-dd"); column values come back as the driver gives them.
+
+// One run of a prepared statement on the calling thread's connection; the
+// statement is reset (read snapshot released) when the object goes away.
+class Consulta {
+public:
+    // Binds `valores` in order and runs up to the first row; throws ErroBanco.
+    explicit Consulta(const QString& sql, const QVariantList& valores = {});
+    ~Consulta();
+    Consulta(const Consulta&) = delete;
+    Consulta& operator=(const Consulta&) = delete;
+
+    // True while positioned on a row; proxima() moves to the next one.
+    bool temLinha() const { return linha_; }
+    bool proxima();
+    int colunas() const;
+    bool nulo(int coluna) const;
+    QVariant valor(int coluna) const;
+    double real(int coluna) const;
+    qint64 inteiro(int coluna) const;
+    QString texto(int coluna) const;
+    // Rows changed by the last INSERT/UPDATE/DELETE of the connection.
+    int alteradas() const;
+
+private:
+    void passo();
+    sqlite3_stmt* st_ = nullptr;
+    bool proprio_ = false;  // prepared for this run only (the kept one is busy)
+    bool* emUso_ = nullptr;
+    bool linha_ = false;
+};
+
+// Runs a statement through the prepared-statement cache; throws ErroBanco.
+void executarPreparado(const QString& sql, const QVariantList& valores = {});
 
 // ---- Transactions ---------------------------------------------------------
 struct TTransactionDesc {

@@ -56,7 +56,7 @@ void TDMPrincipal::CarregaDadosFilial() {
     FbDevolverItem = parametroLigado("DEVOLVERITEM");
     FbExibeDescontoItem = parametroLigado("DESCONTOITENS");
     FbAlterarVlrUnit = texto("SELECT COALESCE(ALTERARVLRUNIT, 'N') FROM SIS0001") == QLatin1String("S");
-    FbAlteraFormaPag = texto("SELECT COALESCE(ALTERAFORMAPGTO, 'S') FROM SIS0001") == QLatin1String("S");
+    FbAlteraFormaPag = texto("SELECT COALESCE(NULLIF(ALTERAFORMAPGTO, ''), 'S') FROM SIS0001") == QLatin1String("S");
     FbUsaArredondamentoFinanceiroNaFatura = parametroLigado("ARREDONDAAUTFAT");
     FbExibeEstoque = parametroLigado("ESTOQUE");
     {
@@ -81,7 +81,7 @@ void TDMPrincipal::CarregaDadosFilial() {
     FsCodDispositivo = texto("SELECT COALESCE(CODDISPOSITIVO, '') FROM CONFIG");
     FsCodRepres = texto("SELECT COALESCE(REPRES, '') FROM CONFIG");
     FsCaminhoImagensWS = texto("SELECT COALESCE(FTPIMAGEM, '') FROM CONFIG");
-    FbAmbienteProducao = texto("SELECT COALESCE(AMBIENTEMOBILE, 'P') FROM CONFIG") == QLatin1String("P");
+    FbAmbienteProducao = texto("SELECT COALESCE(NULLIF(AMBIENTEMOBILE, ''), 'P') FROM CONFIG") == QLatin1String("P");
     FsNomeUsuario = texto("SELECT COALESCE(NOME, '') FROM SIS0001");
     FsFantasiaEmpresa = texto("SELECT COALESCE(NOMEFANTASIAEMPRESA, '') FROM SIS0001");
     FsDiretorioDown = caminhoNoPrograma(QStringLiteral("XML/DOWN/"));

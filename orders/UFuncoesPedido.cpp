@@ -1,7 +1,10 @@
 #include "orders/UFuncoesPedido.h"
 
 #include "common/UFuncoesSQL.h"
+#include "db/UBD.h"
 #include "db/UDMPrincipal.h"
+
+#include <array>
 
 namespace kivaro {
 
@@ -14,36 +17,35 @@ struct Dimensao {
 };
 
 // Price of the table's row for the product matching both dimensions (0 when
-// there is none or its price is null).
+// there is none or its price is null). A dimension not in use matches any row.
+// The nine statement texts are fixed, so each stays prepared on the connection.
 Extended precoTabela(const QString& sCodTabela, qlonglong iCodProduto, const Dimensao& tamanho,
                      const Dimensao& cor) {
-    QStringList campos{QStringLiteral("CODTABPRECO"), QStringLiteral("CODPRODUTO")};
+    static const QString kTextos[3][3] = {
+        {QStringLiteral(""), QStringLiteral(" AND CODCOR = ?"), QStringLiteral(" AND CODCOR IS NULL")},
+        {QStringLiteral(" AND CODTAMANHO = ?"), QStringLiteral(" AND CODTAMANHO = ? AND CODCOR = ?"),
+         QStringLiteral(" AND CODTAMANHO = ? AND CODCOR IS NULL")},
+        {QStringLiteral(" AND CODTAMANHO IS NULL"), QStringLiteral(" AND CODTAMANHO IS NULL AND CODCOR = ?"),
+         QStringLiteral(" AND CODTAMANHO IS NULL AND CODCOR IS NULL")}};
+    static const auto kComandos = [] {
+        std::array<std::array<QString, 3>, 3> c;
+        for (int t = 0; t < 3; ++t)
+            for (int k = 0; k < 3; ++k)
+                c[t][k] = QStringLiteral("SELECT COALESCE(PRECO,0) FROM CAD0088 WHERE CODTABPRECO = ? AND CODPRODUTO = ?") +
+                          kTextos[t][k];
+        return c;
+    }();
     QVariantList valores{sCodTabela, iCodProduto};
-    TiposCampos tipos{tpString, tpNumeric};
-    const auto condicao = [&](const QString& coluna, const Dimensao& d) {
-        switch (d.modo) {
-        case Dimensao::Qualquer:
-            // A dimension not in use matches any row.
-            campos << QStringLiteral("'1'");
-            valores << QStringLiteral("1");
-            tipos.push_back(tpString);
-            break;
-        case Dimensao::Igual:
-            campos << coluna;
-            valores << d.valor;
-            tipos.push_back(tpString);
-            break;
-        case Dimensao::Nulo:
-            campos << coluna;
-            valores << QStringLiteral("IS NULL");
-            tipos.push_back(tpIS);
-            break;
-        }
-    };
-    condicao(QStringLiteral("CODTAMANHO"), tamanho);
-    condicao(QStringLiteral("CODCOR"), cor);
-    return static_cast<Extended>(
-        Lookup(QStringLiteral("CAD0088"), QStringLiteral("COALESCE(PRECO,0)"), campos, valores, tipos).toDouble());
+    if (tamanho.modo == Dimensao::Igual) valores << tamanho.valor;
+    if (cor.modo == Dimensao::Igual) valores << cor.valor;
+    Consulta q(kComandos[tamanho.modo][cor.modo], valores);
+    return q.temLinha() ? static_cast<Extended>(q.real(0)) : 0;
+}
+
+// The first column of the single-row statement as a number (0 when none).
+Extended numero(const QString& sql, const QVariant& chave) {
+    Consulta q(sql, {chave});
+    return q.temLinha() ? static_cast<Extended>(q.real(0)) : 0;
 }
 
 } // namespace
@@ -55,14 +57,10 @@ Extended ValorUnitario(bool, bool, const QString& sCodTabela, qlonglong iCodProd
     const bool porCor = bPrecoDifCor && !sCodCor.isEmpty();
     const bool porTamanho = bPrecoDifTam;
 
-    const Extended base = static_cast<Extended>(Lookup(QStringLiteral("CAD0030"), QStringLiteral("COALESCE(PCOVENDA,0)"),
-                                                       {QStringLiteral("CODIGO")}, {iCodProduto}, {tpNumeric})
-                                                    .toDouble());
+    const Extended base = numero(QStringLiteral("SELECT COALESCE(PCOVENDA,0) FROM CAD0030 WHERE CODIGO = ?"), iCodProduto);
     Extended preco = base;
     if (!sCodTabela.isEmpty()) {
-        const Extended fator = static_cast<Extended>(Lookup(QStringLiteral("CAD0028"), QStringLiteral("COALESCE(FATOR,0)"),
-                                                            {QStringLiteral("CODIGO")}, {sCodTabela}, {tpString})
-                                                         .toDouble());
+        const Extended fator = numero(QStringLiteral("SELECT COALESCE(FATOR,0) FROM CAD0028 WHERE CODIGO = ?"), sCodTabela);
         if (fator != 0) preco = base * fator;
 
         const Dimensao qualquer;

@@ -11,17 +11,6 @@ namespace kivaro {
 
 namespace {
 
-constexpr char kAlfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int valorBase64(char16_t c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 QMutex& mutexArquivosTexto() {
     static QMutex m;
     return m;
@@ -29,51 +18,13 @@ QMutex& mutexArquivosTexto() {
 
 } // namespace
 
-QString EncodeBase64Bytes(const QByteArray& bytes) {
-    QString r;
-    r.reserve((bytes.size() + 2) / 3 * 4);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    for (; i + 2 < n; i += 3) {
-        const unsigned v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-        r.append(QLatin1Char(kAlfabeto[(v >> 18) & 63]));
-        r.append(QLatin1Char(kAlfabeto[(v >> 12) & 63]));
-        r.append(QLatin1Char(kAlfabeto[(v >> 6) & 63]));
-        r.append(QLatin1Char(kAlfabeto[v & 63]));
-    }
-    if (n - i == 1) {
-        const unsigned v = p[i] << 16;
-        r.append(QLatin1Char(kAlfabeto[(v >> 18) & 63]));
-        r.append(QLatin1Char(kAlfabeto[(v >> 12) & 63]));
-        r.append(QStringLiteral("=="));
-    } else if (n - i == 2) {
-        const unsigned v = (p[i] << 16) | (p[i + 1] << 8);
-        r.append(QLatin1Char(kAlfabeto[(v >> 18) & 63]));
-        r.append(QLatin1Char(kAlfabeto[(v >> 12) & 63]));
-        r.append(QLatin1Char(kAlfabeto[(v >> 6) & 63]));
-        r.append(QLatin1Char('='));
-    }
-    return r;
-}
+QString EncodeBase64Bytes(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
 
 QByteArray DecodeBase64Bytes(const QString& texto) {
-    QByteArray r;
-    r.reserve(texto.size() * 3 / 4);
-    unsigned acumulado = 0;
-    int bits = 0;
-    for (const QChar c : texto) {
-        if (c == QLatin1Char('=')) break;
-        const int v = valorBase64(c.unicode());
-        if (v < 0) continue;
-        acumulado = (acumulado << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            r.append(static_cast<char>((acumulado >> bits) & 0xFF));
-        }
-    }
-    return r;
+    // Decoding ends at the first padding sign; characters outside the
+    // alphabet (line breaks, anything beyond Latin-1) are skipped.
+    const qsizetype fim = texto.indexOf(QLatin1Char('='));
+    return QByteArray::fromBase64(QStringView(texto).left(fim < 0 ? texto.size() : fim).toLatin1());
 }
 
 QString StringReplaceFast(const QString& S, const QString& sAntigo, const QString& sNovo) {

@@ -428,9 +428,16 @@ QString TTarvoHTTP::SendFileTarvo(const QStringList& arquivos, const QString& ur
         std::unique_ptr<curl_mime, void (*)(curl_mime*)> dono(mime, curl_mime_free);
         for (const QString& caminho : arquivos) {
             if (!QFileInfo::exists(caminho)) continue;
+            // The contents are read before the part is added: a file that
+            // cannot be read is skipped instead of failing the whole post.
+            QFile arquivo(caminho);
+            if (QFileInfo(caminho).isDir() || !arquivo.open(QIODevice::ReadOnly)) continue;
+            const QByteArray conteudo = arquivo.readAll();
+            if (arquivo.error() != QFileDevice::NoError) continue;
             curl_mimepart* parte = curl_mime_addpart(mime);
             curl_mime_name(parte, "arquivo[]");
-            if (curl_mime_filedata(parte, QFile::encodeName(caminho).constData()) != CURLE_OK) continue;
+            curl_mime_data(parte, conteudo.constData(), static_cast<size_t>(conteudo.size()));
+            curl_mime_filename(parte, QFileInfo(caminho).fileName().toUtf8().constData());
             curl_mime_type(parte, "multipart/form-data");
         }
         const QByteArray urlBytes = url.toUtf8();

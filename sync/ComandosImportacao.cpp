@@ -9,102 +9,10 @@
 namespace kivaro {
 
 ComandosImportacao::ComandosImportacao() = default;
-
-ComandosImportacao::~ComandosImportacao() {
-    for (QSqlQuery* q : std::as_const(cache_)) delete q;
-}
-
-QSqlQuery& ComandosImportacao::preparar(const QString& sSql) {
-    auto it = cache_.constFind(sSql);
-    if (it != cache_.constEnd()) return **it;
-    auto* q = new QSqlQuery(conexao());
-    q->setForwardOnly(true);
-    if (!q->prepare(sSql)) {
-        const QString msg = mensagemErro(*q);
-        delete q;
-        throw ErroBanco(msg);
-    }
-    cache_.insert(sSql, q);
-    return *q;
-}
-
-namespace {
-
-bool ehDigito(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
-
-// A number of a file as the database takes it; nullopt when it is not one.
-QVariant numero(const QString& texto) {
-    QString t = texto.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) ++i;
-    const qsizetype inicio = i;
-    bool soInteiro = true;
-    while (i < t.size() && ehDigito(t[i])) ++i;
-    qsizetype digitos = i - inicio;
-    if (i < t.size() && t[i] == QLatin1Char('.')) {
-        soInteiro = false;
-        ++i;
-        const qsizetype d = i;
-        while (i < t.size() && ehDigito(t[i])) ++i;
-        digitos += i - d;
-    }
-    if (digitos == 0) return QVariant();
-    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
-        soInteiro = false;
-        ++i;
-        if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) ++i;
-        const qsizetype e = i;
-        while (i < t.size() && ehDigito(t[i])) ++i;
-        if (i == e) return QVariant();
-    }
-    if (i != t.size()) return QVariant();
-    bool ok = false;
-    if (soInteiro) {
-        const qlonglong n = t.toLongLong(&ok);
-        if (ok) return n;
-    }
-    const double d = t.toDouble(&ok);
-    return ok ? QVariant(d) : QVariant();
-}
-
-} // namespace
+ComandosImportacao::~ComandosImportacao() = default;
 
 QVariant ComandosImportacao::converter(const QVariant& v, TDataType tipo, bool bNullQualquerCaixa) {
-    switch (tipo) {
-    case tpNumeric: {
-        if (v.isNull()) return QVariant();
-        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            return v;
-        const QString s = v.toString();
-        if (s.trimmed().isEmpty() || s.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
-            return QVariant();
-        QVariant n = numero(s);
-        if (n.isNull()) throw ErroBanco(QStringLiteral("Valor numérico inválido: ") + s);
-        return n;
-    }
-    case tpDate:
-    case tpDateTime: {
-        if (v.isNull()) return QVariant();
-        QDate d;
-        if (v.typeId() == QMetaType::QDateTime) d = v.toDateTime().date();
-        else if (v.typeId() == QMetaType::QDate) d = v.toDate();
-        else return v.toString().isEmpty() ? QVariant() : QVariant(v.toString());
-        if (!d.isValid()) return QVariant();
-        return tipo == tpDate ? d.toString(QStringLiteral("yyyy-MM-dd"))
-                              : v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    case tpString:
-    case tpIS: {
-        if (v.isNull()) return QStringLiteral("");
-        const QString s = v.toString();
-        const bool nulo = bNullQualquerCaixa ? s.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0
-                                             : s == QLatin1String("NULL");
-        if (nulo) return QVariant();
-        return s.isNull() ? QStringLiteral("") : s;
-    }
-    }
-    return v;
+    return gravacao::valor(v, tipo, bNullQualquerCaixa ? gravacao::Nulo::QualquerCaixa : gravacao::Nulo::SoMaiusculo);
 }
 
 void ComandosImportacao::inserir(const QString& sTabela, const QStringList& campos, const QVariantList& valores,
@@ -126,10 +34,11 @@ void ComandosImportacao::inserir(const QString& sTabela, const QStringList& camp
         sql += u" ) VALUES ( ";
         for (qsizetype i = 0; i < campos.size(); ++i) sql += i == 0 ? u"?" : u" , ?";
         sql += u" ) ";
-        QSqlQuery& q = preparar(sql);
+        QVariantList v;
+        v.reserve(campos.size());
         for (qsizetype i = 0; i < campos.size(); ++i)
-            q.bindValue(static_cast<int>(i), converter(valores[i], tipos[static_cast<size_t>(i)], false));
-        if (!q.exec()) throw ErroBanco(mensagemErro(q));
+            v << converter(valores[i], tipos[static_cast<size_t>(i)], false);
+        executarPreparado(sql, v);
     } catch (const std::exception& e) {
         MensagemErro(QStringLiteral("Erro:  ") + mensagemDe(e));
         throw;
@@ -158,12 +67,12 @@ void ComandosImportacao::atualizar(const QString& sTabela, const QStringList& ca
             sql += chaves[j];
             sql += u" = ?";
         }
-        QSqlQuery& q = preparar(sql);
-        int p = 0;
+        QVariantList v;
+        v.reserve(campos.size() + valoresChave.size());
         for (qsizetype i = 0; i < campos.size(); ++i)
-            q.bindValue(p++, converter(valores[i], tipos[static_cast<size_t>(i)], true));
-        for (const QVariant& v : valoresChave) q.bindValue(p++, v);
-        if (!q.exec()) throw ErroBanco(mensagemErro(q));
+            v << converter(valores[i], tipos[static_cast<size_t>(i)], true);
+        v << valoresChave;
+        executarPreparado(sql, v);
     } catch (const std::exception&) {
         MensagemErro(QStringLiteral("Erro ao atualizar tabela"));
         throw;
@@ -186,19 +95,11 @@ void ComandosImportacao::excluir(const QString& sTabela, const QString& sCondica
 }
 
 QVariant ComandosImportacao::valor(const QString& sSql, const QVariantList& valores) {
-    QSqlQuery& q = preparar(sSql);
-    for (qsizetype i = 0; i < valores.size(); ++i) q.bindValue(static_cast<int>(i), valores[i]);
-    if (!q.exec()) throw ErroBanco(mensagemErro(q));
-    QVariant r = q.next() ? q.value(0) : QVariant();
-    q.finish();
-    return r;
+    return valorUnico(sSql, valores);
 }
 
 void ComandosImportacao::executar(const QString& sSql, const QVariantList& valores) {
-    QSqlQuery& q = preparar(sSql);
-    for (qsizetype i = 0; i < valores.size(); ++i) q.bindValue(static_cast<int>(i), valores[i]);
-    if (!q.exec()) throw ErroBanco(mensagemErro(q));
-    q.finish();
+    executarPreparado(sSql, valores);
 }
 
 int ComandosImportacao::autoIncrement(const QString& sGerador) {

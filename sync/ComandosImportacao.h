@@ -3,7 +3,6 @@
 #include "common/UFuncoesSQL.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,16 +11,13 @@
 
 namespace kivaro {
 
-// The statements of one file import on the calling thread's connection. They
-// store exactly what the SQL builders store, but each distinct statement is
-// prepared once and then only bound and run again: an import runs the same
-// few statements hundreds of thousands of times.
-//
-// Kinds: tpString — the text "NULL" (upper case on insert, any case on update)
-// is SQL NULL, anything else the text; tpNumeric — empty or "NULL" is SQL NULL,
-// "," is read as ".", anything that is not a number is refused (never reaches
-// the database as text); tpDate — a null or invalid date is SQL NULL, otherwise
-// "yyyy-mm-dd".
+// The statements of one file import on the calling thread's connection. The
+// values are stored by the builders' own storing rules (gravacao::valor: the
+// text "NULL" of a text column in upper case on insert, in any case on update)
+// and the statements run through the connection's prepared-statement cache:
+// an import runs the same few statements hundreds of thousands of times. What
+// is kept here is only what is the import's own: its messages and the key
+// generators it draws from inside its transaction.
 class ComandosImportacao {
 public:
     ComandosImportacao();
@@ -54,9 +50,6 @@ public:
     static QVariant converter(const QVariant& v, TDataType tipo, bool bNullQualquerCaixa);
 
 private:
-    QSqlQuery& preparar(const QString& sSql);
-
-    QHash<QString, QSqlQuery*> cache_;
     // The text of the statement being run (inserir, atualizar, excluir).
     QString sql_;
     QHash<QString, int> geradores_;

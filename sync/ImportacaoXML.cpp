@@ -215,7 +215,11 @@ bool TDMSincronizar::XMLDOWNHistoricoPedido() {
 QString TDMSincronizar::CadastraAtualizaLogin(const NoXML& no) {
     if (branco(no.valor(u"nome"))) return QString();
     ComandosImportacao& c = *cmd_;
-    const QString alteraForma = no.tem(u"alteraformapgto") ? texto(no.valor(u"alteraformapgto")) : QStringLiteral("S");
+    // An empty child counts as the setting's default, like a missing one: the
+    // representative keeps the right to change the payment term.
+    const QString alteraForma =
+        no.tem(u"alteraformapgto") && !branco(no.valor(u"alteraformapgto")) ? texto(no.valor(u"alteraformapgto"))
+                                                                             : QStringLiteral("S");
     const QVariant existe = c.valor(QStringLiteral("SELECT LOGIN FROM SIS0001 WHERE LOGIN = ?"), {QStringLiteral("LOGIN")});
     if (existe.isNull()) {
         c.inserir(QStringLiteral("SIS0001"),

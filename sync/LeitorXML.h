@@ -59,6 +59,8 @@ private:
     QString nome(QStringView sNome);
 
     std::unique_ptr<QFile> arquivo_;
+    // What the reader reads: the file, or the file re-encoded (see LeitorXML.cpp).
+    std::unique_ptr<QIODevice> fonte_;
     QXmlStreamReader xml_;
     std::array<QString, 64> nomes_;
 };

@@ -189,3 +189,35 @@ TEST_F(Builders, GravaLog) {
     EXPECT_EQ(q.value(4).toString(), QStringLiteral("12"));
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("Pedido d'A"));
 }
+
+// Number keys are compared as numbers, also when the key is an expression
+// (which has no column type to turn a text into a number).
+TEST_F(Builders, LookupELocateComparamNumerosComoNumeros) {
+    executarSQL(QStringLiteral("INSERT INTO CAD0006 (CODIGO, NOME, UF) VALUES (1, 'A', 'SC'), (2, 'B', 'SC')"));
+    RecordSet rs;
+    LocateRecordSet r(rs);
+    for (const QVariant& chave : {QVariant(2), QVariant(2.0), QVariant(QStringLiteral("2")), QVariant(QStringLiteral("2,0"))}) {
+        SCOPED_TRACE(chave.toString().toStdString());
+        EXPECT_EQ(Lookup(QStringLiteral("CAD0006"), QStringLiteral("NOME"), {"CODIGO + 0"}, {chave}, {tpNumeric}).toString(),
+                  QStringLiteral("B"));
+        EXPECT_TRUE(LocateSQL(QStringLiteral("CAD0006"), r, {"CODIGO + 0"}, {chave}, {tpNumeric}));
+        EXPECT_EQ(rs.value(QStringLiteral("NOME")).toString(), QStringLiteral("B"));
+    }
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty());
+}
+
+// Texts of the log are stored as their quoted literals: empty, never NULL.
+TEST_F(Builders, GravaLogComChaveVazia) {
+    GravaLog(QStringLiteral("CAD0011"), QString(), QStringLiteral("Inclusão"), QString(), QStringLiteral("CAD0014"));
+    EXPECT_EQ(valorUnico(QStringLiteral("SELECT typeof(VALORCHAVE) || '/' || typeof(DESCRICAO) FROM SIS0005")).toString(),
+              QStringLiteral("text/text"));
+}
+
+// Date-times given to UpdateTabela are stored in the builders' own form.
+TEST_F(Builders, UpdateTabelaGuardaDatasNaFormaDosBuilders) {
+    executarSQL(QStringLiteral("INSERT INTO FAT0001 (CODIGO) VALUES (1)"));
+    UpdateTabela(QStringLiteral("FAT0001"), {"DATA", "DTENTREGA"},
+                 {QDate(2024, 1, 5), QDateTime(QDate(2024, 1, 5), QTime(14, 3, 9))}, {"CODIGO"}, {1}, {});
+    EXPECT_EQ(valorUnico(QStringLiteral("SELECT DATA || '|' || DTENTREGA FROM FAT0001")).toString(),
+              QStringLiteral("2024-01-05|2024-01-05 14:03:09"));
+}

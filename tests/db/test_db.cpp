@@ -416,6 +416,14 @@ INSTANTIATE_TEST_SUITE_P(
                              EXPECT_EQ(d.FsCaminhoImagensWS, QStringLiteral("12345678000199"));
                              EXPECT_TRUE(d.FbAmbienteProducao) << "empty environment counts as production";
                          }},
+        CasoConfiguracao{"TextosVaziosContamComoPadrao",
+                         {"INSERT INTO CONFIG (CODDISPOSITIVO, AMBIENTEMOBILE) VALUES ('AB12', '')",
+                          "UPDATE SIS0001 SET ALTERAFORMAPGTO = '', ALTERARVLRUNIT = ''"},
+                         [](const TDMPrincipal& d) {
+                             EXPECT_TRUE(d.FbAmbienteProducao) << "'' environment counts as production";
+                             EXPECT_TRUE(d.FbAlteraFormaPag) << "'' ALTERAFORMAPGTO counts as S";
+                             EXPECT_FALSE(d.FbAlterarVlrUnit) << "'' ALTERARVLRUNIT counts as N";
+                         }},
         CasoConfiguracao{"AmbienteHomologacao",
                          {"INSERT INTO CONFIG (CODDISPOSITIVO, AMBIENTEMOBILE) VALUES ('AB12', 'H')"},
                          [](const TDMPrincipal& d) { EXPECT_FALSE(d.FbAmbienteProducao); }},

@@ -367,7 +367,10 @@ TEST_F(TarvoHTTPTest, EnvioMultipart) {
         f.write("conteudo-a");
     }
     TTarvoHTTP http;
-    const auto e = eco(http.SendFileTarvo({a, dir.filePath("nao-existe.txt")}, url("teste/eco"), "", ""));
+    // A missing file and one that cannot be read (a folder) are skipped; the others still go.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pasta.xml"));
+    const auto e = eco(http.SendFileTarvo({a, dir.filePath("nao-existe.txt"), dir.filePath("pasta.xml")},
+                                          url("teste/eco"), "", ""));
     EXPECT_EQ(e["metodo"], "POST");
     ASSERT_EQ(e["arquivos"].size(), 1u) << e.dump();
     EXPECT_EQ(e["arquivos"][0]["campo"], "arquivo[]");

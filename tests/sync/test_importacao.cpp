@@ -85,6 +85,26 @@ TEST_F(Importacao, GeradorDePedidosSoSobe) {
     EXPECT_EQ(um("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_FAT0001_CODIGO'"), "300");
 }
 
+// An empty <alteraformapgto/> counts as the missing child does: "S".
+TEST_F(Importacao, LoginComAlteraFormaPgtoVazio) {
+    struct Caso {
+        const char* filho;
+        const char* guardado;
+    };
+    for (const Caso& k : {Caso{"<alteraformapgto/>", "S"}, Caso{"<alteraformapgto> </alteraformapgto>", "S"},
+                          Caso{"", "S"}, Caso{"<alteraformapgto>N</alteraformapgto>", "N"}}) {
+        SCOPED_TRACE(k.filho);
+        // Once as the first login (insert), once over it (update).
+        for (int vez = 0; vez < 2; ++vez) {
+            if (vez == 0) executarSQL("DELETE FROM SIS0001");
+            xml("SIS0001.XML", QStringLiteral("<sis0001><nome>Ana</nome><codrepres>7</codrepres>%1</sis0001>")
+                                   .arg(QLatin1String(k.filho)));
+            ASSERT_TRUE(dm->XMLDOWNLogin()) << dm->FsMsgErro.toStdString();
+            EXPECT_EQ(um("SELECT ALTERAFORMAPGTO FROM SIS0001"), QLatin1String(k.guardado));
+        }
+    }
+}
+
 TEST_F(Importacao, ConfiguracoesComCasasDecimaisVaziasFalhamInteiras) {
     for (const char* faltando : {"<casasdecvalor></casasdecvalor><casasdecqtde>2</casasdecqtde>",
                                  "<casasdecvalor>3</casasdecvalor>" /* casasdecqtde missing */,
@@ -326,6 +346,20 @@ TEST_F(Importacao, ArquivoEmIso88591Declarado) {
                            "<nome>Em separa\xe7\xe3o</nome></statu></raiz>");
     ASSERT_TRUE(dm->XMLDOWNStatusPedido()) << dm->FsMsgErro.toStdString();
     EXPECT_EQ(um("SELECT NOME FROM CAD0124"), "Em separação");
+}
+
+// A file declared ISO-8859-1 by a Windows server carries Windows-1252 bytes:
+// dashes, quotes and the euro sign are read as such, whatever the label's case.
+TEST_F(Importacao, ArquivoIso88591ComCaracteresDoWindows) {
+    for (const char* rotulo : {"ISO-8859-1", "latin1", "iso-8859-1"}) {
+        SCOPED_TRACE(rotulo);
+        executarSQL("DELETE FROM CAD0124");
+        arquivo("CAD0124.XML", QByteArray("<?xml version=\"1.0\" encoding='") + rotulo +
+                                   "'?><raiz><statu><codigo>1</codigo>"
+                                   "<nome>\x93Separa\xe7\xe3o\x94 \x96 \x80 5</nome></statu></raiz>");
+        ASSERT_TRUE(dm->XMLDOWNStatusPedido()) << dm->FsMsgErro.toStdString();
+        EXPECT_EQ(um("SELECT NOME FROM CAD0124"), QString::fromUtf8("“Separação” – € 5"));
+    }
 }
 
 // "NULL" is the files' word for no value: a date that holds it, or only

@@ -1,0 +1,149 @@
+// One set of storing rules: the same value of the same kind is stored alike by
+// InsertTabela, UpdateTabela, and the import's insert and update, and exactly
+// as its SQL literal would store it (same value, same typeof).
+#include "common/UFuncoes.h"
+#include "db/UBD.h"
+#include "sync/ComandosImportacao.h"
+#include "tests/support/BancoDeTeste.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace kivaro;
+
+namespace {
+
+struct Caso {
+    const char* nome;
+    QVariant entrada;
+    TDataType tipo;
+    const char* literal;           // what the statement text would carry on insert
+    const char* literalAtualizar;  // the same on update, when it differs (text NULL in any case)
+    bool semTipo;                  // UpdateTabela (values without a kind) stores it alike
+};
+
+const QDateTime kMomento(QDate(2024, 1, 5), QTime(14, 3, 9));
+
+const Caso kCasos[] = {
+    {"TextoComAspas", QStringLiteral("D'Ávila"), tpString, "'D''Ávila'", nullptr, true},
+    {"TextoNULL", QStringLiteral("NULL"), tpString, "NULL", nullptr, true},
+    {"TextonullMinusculo", QStringLiteral("null"), tpString, "'null'", "NULL", true},
+    {"TextoNulo", QVariant(), tpString, "''", nullptr, false},
+    {"TextoVazio", QStringLiteral(""), tpString, "''", nullptr, true},
+    {"NumeroInteiro", 42, tpNumeric, "42", nullptr, true},
+    {"NumeroTextoComVirgula", QStringLiteral("1234,5"), tpNumeric, "1234.5", nullptr, false},
+    {"NumeroTextoNegativo", QStringLiteral("-2,25"), tpNumeric, "-2.25", nullptr, false},
+    {"NumeroTextoZerosAEsquerda", QStringLiteral("007"), tpNumeric, "007", nullptr, false},
+    {"NumeroTextoComExpoente", QStringLiteral("1e3"), tpNumeric, "1e3", nullptr, false},
+    {"NumeroTextoRealInteiro", QStringLiteral("5.0"), tpNumeric, "5.0", nullptr, false},
+    {"NumeroTextoGrande", QStringLiteral("12345678901234567890"), tpNumeric, "12345678901234567890", nullptr, false},
+    {"NumeroReal", 10.5, tpNumeric, "10.5", nullptr, true},
+    {"NumeroReal15Digitos", 0.1 + 0.2, tpNumeric, "0.3", nullptr, false},
+    {"NumeroRealInteiro", 3.0, tpNumeric, "3", nullptr, false},
+    {"NumeroVazio", QStringLiteral(""), tpNumeric, "NULL", nullptr, false},
+    {"NumeroEmBranco", QStringLiteral("  "), tpNumeric, "NULL", nullptr, false},
+    {"NumeroNULL", QStringLiteral("NULL"), tpNumeric, "NULL", nullptr, true},
+    {"NumeronullMinusculo", QStringLiteral("null"), tpNumeric, "null", nullptr, true},
+    {"NumeroNulo", QVariant(), tpNumeric, "NULL", nullptr, true},
+    {"Data", QDate(2024, 1, 5), tpDate, "'2024-01-05'", nullptr, true},
+    {"DataDeDataHora", kMomento, tpDate, "'2024-01-05'", nullptr, false},
+    {"DataDeTextoBrasileiro", QStringLiteral("05/01/2024"), tpDate, "'2024-01-05'", nullptr, false},
+    {"DataNula", QVariant(), tpDate, "NULL", nullptr, true},
+    {"DataHora", kMomento, tpDateTime, "'2024-01-05 14:03:09'", nullptr, true},
+    {"DataHoraDeTextoIso", QStringLiteral("2024-01-05T14:03:09"), tpDateTime, "'2024-01-05 14:03:09'", nullptr, false},
+};
+
+class RegrasDeGravacao : public ::testing::TestWithParam<Caso> {
+protected:
+    void SetUp() override {
+        // V has no declared type: it keeps exactly the value and type it is given.
+        executarSQL(QStringLiteral("CREATE TABLE GRAVA (ID INTEGER, V)"));
+    }
+    // Value and typeof of the row, as "typeof:value".
+    static QString guardado(int id) {
+        QSqlQuery q = executarSQL(QStringLiteral("SELECT typeof(V), V FROM GRAVA WHERE ID = ?"), {id});
+        if (!q.next()) return QStringLiteral("<sem linha>");
+        return q.value(0).toString() + QLatin1Char(':') + (q.isNull(1) ? QStringLiteral("~") : q.value(1).toString());
+    }
+    static QString esperado(const char* literal) {
+        executarSQL(QStringLiteral("INSERT INTO GRAVA (ID, V) VALUES (0, %1)").arg(QString::fromUtf8(literal)));
+        const QString r = guardado(0);
+        executarSQL(QStringLiteral("DELETE FROM GRAVA WHERE ID = 0"));
+        return r;
+    }
+    teste::BancoDeTeste banco{true};
+};
+
+TEST_P(RegrasDeGravacao, CadaCaminhoGuardaOQueOLiteralGuardaria) {
+    const Caso& c = GetParam();
+    const QString noInsert = esperado(c.literal);
+    const QString noUpdate = esperado(c.literalAtualizar ? c.literalAtualizar : c.literal);
+
+    ASSERT_TRUE(InsertTabela(QStringLiteral("GRAVA"), {"ID", "V"}, {1, c.entrada}, {tpNumeric, c.tipo}));
+    EXPECT_EQ(guardado(1), noInsert) << "InsertTabela";
+
+    ComandosImportacao importacao;
+    importacao.inserir(QStringLiteral("GRAVA"), {"ID", "V"}, {2, c.entrada}, {tpNumeric, c.tipo});
+    EXPECT_EQ(guardado(2), noInsert) << "import insert";
+
+    executarSQL(QStringLiteral("INSERT INTO GRAVA (ID, V) VALUES (3, 'antes'), (4, 'antes')"));
+    importacao.atualizar(QStringLiteral("GRAVA"), {"V"}, {c.entrada}, {c.tipo}, {"ID"}, {3});
+    EXPECT_EQ(guardado(3), noUpdate) << "import update";
+
+    if (c.semTipo) {
+        ASSERT_TRUE(UpdateTabela(QStringLiteral("GRAVA"), {"V"}, {c.entrada}, {"ID"}, {4}, {}));
+        EXPECT_EQ(guardado(4), noUpdate) << "UpdateTabela";
+    }
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, RegrasDeGravacao, ::testing::ValuesIn(kCasos),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// A value that is no number or no date is refused by every path with the
+// path's own message; nothing is stored and the statement never carries it.
+struct Recusa {
+    const char* nome;
+    QVariant entrada;
+    TDataType tipo;
+};
+
+class ValoresRecusados : public ::testing::TestWithParam<Recusa> {
+protected:
+    void SetUp() override { executarSQL(QStringLiteral("CREATE TABLE GRAVA (ID INTEGER, V)")); }
+    static int linhas() { return valorUnico(QStringLiteral("SELECT COUNT(*) FROM GRAVA")).toInt(); }
+    teste::BancoDeTeste banco{true};
+};
+
+TEST_P(ValoresRecusados, NaoGuardamNadaEAvisam) {
+    const Recusa& r = GetParam();
+    EXPECT_THROW(InsertTabela(QStringLiteral("GRAVA"), {"ID", "V"}, {1, r.entrada}, {tpNumeric, r.tipo}), ErroBanco);
+    ComandosImportacao importacao;
+    EXPECT_THROW(importacao.inserir(QStringLiteral("GRAVA"), {"ID", "V"}, {2, r.entrada}, {tpNumeric, r.tipo}),
+                 ErroBanco);
+    EXPECT_EQ(linhas(), 0);
+    ASSERT_EQ(banco.dialogos().textos().size(), 2);
+    for (const QString& t : banco.dialogos().textos()) {
+        EXPECT_TRUE(t.startsWith(QStringLiteral("Erro:  "))) << t.toStdString();
+        EXPECT_TRUE(t.contains(r.entrada.toString())) << t.toStdString();
+    }
+    EXPECT_EQ(banco.dialogos().mensagens().front().titulo, QStringLiteral("Erro"));
+
+    executarSQL(QStringLiteral("INSERT INTO GRAVA (ID, V) VALUES (3, 'antes')"));
+    EXPECT_THROW(importacao.atualizar(QStringLiteral("GRAVA"), {"V"}, {r.entrada}, {r.tipo}, {"ID"}, {3}), ErroBanco);
+    EXPECT_EQ(valorUnico(QStringLiteral("SELECT V FROM GRAVA WHERE ID = 3")).toString(), QStringLiteral("antes"));
+    EXPECT_EQ(banco.dialogos().textos().last(), QStringLiteral("Erro ao atualizar tabela"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ValoresRecusados,
+    ::testing::Values(Recusa{"TextoNaoNumerico", QStringLiteral("abc"), tpNumeric},
+                      Recusa{"ComandoNoLugarDoNumero", QStringLiteral("1); DELETE FROM SIS0001; --"), tpNumeric},
+                      Recusa{"MilharEDecimal", QStringLiteral("1.234,5"), tpNumeric},
+                      Recusa{"DataInexistente", QStringLiteral("31/02/2024"), tpDate},
+                      Recusa{"DataIlegivel", QStringLiteral("amanhã"), tpDate},
+                      Recusa{"DataHoraIlegivel", QStringLiteral("2024-13-45 10:00:00"), tpDateTime}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+} // namespace
