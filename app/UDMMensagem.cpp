@@ -9,6 +9,7 @@
 #include "platform/dataset/RecordSet.h"
 #include "platform/dialogs/Dialogs.h"
 #include "server/VendasDispositivoDM.h"
+#include "server/api.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +27,20 @@ AvisosMensagens& avisosMensagens() {
 }
 
 namespace {
-// A name from the server that stays inside the download folder.
-bool nomeSeguro(const QString& nome) {
-    return !nome.isEmpty() && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\')) &&
-           !nome.contains(QLatin1String("..")) && !QDir::isAbsolutePath(nome) && !nome.contains(QLatin1Char(':'));
-}
+// The names the notice import reads (see PercorreArquivosMensagens).
+const QString kFiltroMensagens = QStringLiteral("MSG*.xml");
 } // namespace
+
+bool NomeArquivoMensagemValido(const QString& nome) {
+    if (nome.isEmpty() || nome.size() > 100) return false;
+    // Inside the download folder, and a name every file system can hold.
+    for (const QChar c : nome)
+        if (c.unicode() < 0x20 || c == QChar(0x7F) || QStringLiteral("/\\:*?\"<>|").contains(c)) return false;
+    if (nome.contains(QLatin1String("..")) || QDir::isAbsolutePath(nome) || nome != nome.trimmed()) return false;
+    // Exactly what the import enumerates: "MSG*.xml", letter case ignored.
+    return QDir::match(kFiltroMensagens, nome) && nome.startsWith(QLatin1String("MSG"), Qt::CaseInsensitive) &&
+           nome.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+}
 
 void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioDown) {
     if (!DMPrincipal || !DMVendasDispositivo) return;
@@ -42,15 +51,31 @@ void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioD
     } libera;
     TabelaMemoria cds = tabelaArquivosDispositivo();
     DMVendasDispositivo->ListarArquivos(cds, sCodDispositivo, QStringLiteral("UP"), QString(), QStringLiteral("N"));
+    // A name that cannot be taken or a file that cannot be written is reported
+    // in the API log and left unmarked on the server; the others go on.
+    auto relatar = [](const QString& motivo, const QString& nome) {
+        QString visivel = nome;
+        for (QChar& c : visivel)
+            if (c.unicode() < 0x20) c = QLatin1Char('?');
+        GravarTextoArquivo(QStringLiteral("Aviso não recebido (") + visivel + QStringLiteral("): ") + motivo, ArquivoLog());
+    };
     for (int i = 0; i < cds.quantidade(); ++i) {
         const QString nome = cds.texto(i, QStringLiteral("nomearquivo")).trimmed();
         if (!nome.toUpper().contains(QStringLiteral("MSG"))) continue;
-        if (!nomeSeguro(nome)) continue;
+        if (!NomeArquivoMensagemValido(nome)) {
+            relatar(QStringLiteral("nome de arquivo inválido"), nome);
+            continue;
+        }
         const QString caminho = QDir(sDiretorioDown).filePath(nome);
         if (QFileInfo::exists(caminho)) QFile::remove(caminho);
         QFile f(caminho);
         const QByteArray conteudo = cds.bytes(i, QStringLiteral("arquivo"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size()) return;
+        if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size()) {
+            relatar(QStringLiteral("não foi possível gravar o arquivo: ") + f.errorString(), nome);
+            f.close();
+            f.remove();
+            continue;
+        }
         f.close();
         if (QFileInfo::exists(caminho))
             DMVendasDispositivo->AtualizaArquivosDispositivo(cds.texto(i, QStringLiteral("dispositivo")), QString(),
@@ -62,7 +87,7 @@ void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioD
 void PercorreArquivosMensagens(const QString& sDiretorioDown) {
     const QDir pasta(sDiretorioDown);
     const QStringList nomes =
-        pasta.entryList({QStringLiteral("MSG*.xml")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        pasta.entryList({kFiltroMensagens}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& nome : nomes) {
         if (QFileInfo(nome).suffix().toUpper() != QLatin1String("XML")) continue;
         const QString caminho = pasta.filePath(nome);

@@ -15,9 +15,15 @@ QString DataMensagemExibida(const QString& sData);
 // Number of company notices not yet read (rows whose LIDA is empty are not counted).
 int TemMensagensNaoLida();
 
+// Whether a server file name is one the notice import reads ("MSG*.xml") and
+// can be written inside the download folder as it is.
+bool NomeArquivoMensagemValido(const QString& nome);
+
 // Fetches the device's new notice files ("MSG" in the name) from the server
-// into the download folder and marks them taken. Skipped while a
-// synchronisation runs; holds the run guard while it works.
+// into the download folder and marks them taken. A name the import would not
+// read, or a file that cannot be written, is reported in the API log, left on
+// the server and skipped. Skipped while a synchronisation runs; holds the run
+// guard while it works.
 void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioDown);
 // Imports every notice file ("MSG*.xml") of the download folder, deleting the
 // files imported.
