@@ -205,3 +205,25 @@ TEST_F(HttpHostilTest, CredenciaisSoParaOServidorDeOrigem) {
     EXPECT_TRUE(eco["cabecalhos"].contains("Authorization") || eco["cabecalhos"].contains("authorization")) << r.toStdString();
     EXPECT_TRUE(eco["cabecalhos"].contains("token")) << r.toStdString();
 }
+
+TEST_F(HttpHostilTest, JsonAninhadoDemaisRecusadoAntesDeSerLido) {
+    const std::string fundo(100000, '[');
+    const struct {
+        std::string texto;
+        int profundidade;
+    } casos[] = {
+        {R"([{"a":1},{"b":[2]}])", 3},
+        {R"({"s":"[[[[{{{{\"]]"})", 1},
+        {"[{\"ignorado\":" + fundo + "}]", 100002},
+    };
+    for (const auto& c : casos) EXPECT_EQ(profundidadeJson(c.texto), c.profundidade) << c.texto.substr(0, 40);
+    try {
+        analisarJson(QString::fromStdString(casos[2].texto));
+        FAIL();
+    } catch (const Erro& e) {
+        EXPECT_EQ(e.mensagem(), "Resposta inválida do servidor: estrutura aninhada demais (mais de 64 níveis)");
+    }
+    TabelaMemoria tabela;
+    EXPECT_FALSE(JsonTxtToDataSet(QString::fromStdString(casos[2].texto), tabela));
+    EXPECT_TRUE(JsonTxtToDataSet(QString::fromStdString(casos[0].texto), tabela));
+}
