@@ -482,18 +482,18 @@ void TfrmFAT0001::AddVariosProd() {
     c.FsCampoRetorno = QStringLiteral("PRODUTO");
     c.FsCampoVisibleFalse = {QStringLiteral("CODIGO")};
     c.FsCamposOrdem = cor ? QStringLiteral("PRODUTO;NOMECOR") : QStringLiteral("PRODUTO");
-    c.FvTitulos = {QStringLiteral("-"), QStringLiteral("Código"), QStringLiteral("Descrição")};
-    c.FvMascara = {QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")};
+    c.FvTitulos = {QString(), QStringLiteral("Código"), QStringLiteral("Descrição")};
+    c.FvMascara = {QString(), QString(), QString()};
     if (cor) {
         c.FvTitulos << QStringLiteral("Cod. Cor") << QStringLiteral("Descr. Cor");
-        c.FvMascara << QStringLiteral("-") << QStringLiteral("-");
+        c.FvMascara << QString() << QString();
     }
     if (tam) {
         c.FvTitulos << QStringLiteral("Tamanho");
-        c.FvMascara << QStringLiteral("-");
+        c.FvMascara << QString();
     }
     c.FvTitulos << QStringLiteral("Complemento") << QStringLiteral("Vlr. Venda");
-    c.FvMascara << QStringLiteral("-") << MaskValor();
+    c.FvMascara << QString() << MaskValor();
     c.FbCheckBoxSelect = true;
 
     auto janela = std::make_unique<TfrmPesquisaGeral>(this, c.sForm, c.sAcao, true);

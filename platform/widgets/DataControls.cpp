@@ -1,5 +1,7 @@
 #include "platform/widgets/DataControls.h"
 
+#include "platform/dataset/TextoExibido.h"
+
 #include "platform/widgets/Protegido.h"
 
 #include <QKeyEvent>
@@ -111,7 +113,12 @@ void DBEdit::show() {
     const Field f = link_->field();
     const bool ativo = f.isValid() && f.recordSet().active();
     setReadOnly(!link_->editable());
-    const QString valor = ativo ? f.editText() : QString();
+    QString valor = ativo ? f.editText() : QString();
+    // A box the user cannot type into shows stored texts as a reader sees them
+    // (names received with XML escapes); an editable one keeps the stored text,
+    // so that leaving it unchanged writes nothing back.
+    if (!link_->editable() && ativo && (f.def().type == FieldType::Text || f.def().type == FieldType::FixedText || f.def().type == FieldType::Memo))
+        valor = TextoExibido(valor);
     if (masked()) {
         setMaxLength(32767);
         setText(motorMascara().formatar(mask_, valor));

@@ -191,6 +191,11 @@ TEST_F(TelaPedido, PesqVariosOffersTheRowsOfTheSettingsAndAddsTheTickedOnes) {
                     linha += S("/") + (fCor >= 0 ? p.valueAt(r, fCor).toString() : QString()) + S("/") +
                              (fTam >= 0 ? p.valueAt(r, fTam).toString() : QString());
                 oferecidos << linha;
+                // Columns without a mask show their values as stored.
+                QStringList mostrados;
+                for (int col = 0; col < j.grid->model()->columnCount(); ++col)
+                    mostrados << j.grid->model()->index(r, col).data(Qt::DisplayRole).toString();
+                EXPECT_TRUE(mostrados.contains(S("X"))) << mostrados.join(S("|")).toStdString();
                 j.grid->model()->setTicked(r, true);
             }
             return int(QDialog::Accepted);

@@ -348,3 +348,31 @@ TEST_F(Widgets, NavegadorHabilitaPeloEstadoEConfirmaExclusao) {
     EXPECT_TRUE(nav.click(NavButton::Insert));
     EXPECT_EQ(vazio.state(), RecordState::Insert);
 }
+
+// Names are received with XML escapes and stored so; a box the user cannot type
+// into shows them decoded, while an editable one keeps the stored text, so that
+// passing through it writes nothing back.
+TEST_F(Widgets, CaixaSomenteLeituraMostraNomeRecebidoDecodificado) {
+    RecordSet nomes{QStringLiteral("cdsNomes")};
+    nomes.addField(FieldDef::text("NOME", 60));
+    nomes.addField(FieldDef::text("NOMEFIXO", 60));
+    nomes.createDataSet();
+    nomes.append();
+    nomes.setValue("NOME", "Guimarães &amp; Filhos");
+    nomes.setValue("NOMEFIXO", "Guimarães &amp; Filhos");
+    nomes.post();
+    nomes.mergeChangeLog();
+    const_cast<FieldDef&>(nomes.fieldDef(nomes.fieldIndex("NOMEFIXO"))).asReadOnly();
+    QWidget janela;
+    auto* editavel = new DBEdit(&nomes, "NOME", &janela);
+    auto* fixo = new DBEdit(&nomes, "NOMEFIXO", &janela);
+    auto* outro = new QLineEdit(&janela);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    EXPECT_EQ(fixo->text(), QStringLiteral("Guimarães & Filhos"));
+    EXPECT_EQ(editavel->text(), QStringLiteral("Guimarães &amp; Filhos"));
+    editavel->setFocus();
+    outro->setFocus();
+    EXPECT_EQ(nomes.state(), RecordState::Browse);
+    EXPECT_EQ(nomes.value("NOME").toString(), QStringLiteral("Guimarães &amp; Filhos"));
+}
