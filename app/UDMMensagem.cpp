@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <optional>
 #include <pugixml.hpp>
 
 namespace kivaro {
@@ -27,6 +28,10 @@ AvisosMensagens& avisosMensagens() {
 }
 
 namespace {
+// Set while the notices of a folder are imported in one write: the "Avisos"
+// button is told once, after the commit, when other connections see them.
+thread_local bool tlAvisoAdiado = false;
+thread_local bool tlAvisoPendente = false;
 // The names the notice import reads (see PercorreArquivosMensagens).
 const QString kFiltroMensagens = QStringLiteral("MSG*.xml");
 } // namespace
@@ -88,11 +93,33 @@ void PercorreArquivosMensagens(const QString& sDiretorioDown) {
     const QDir pasta(sDiretorioDown);
     const QStringList nomes =
         pasta.entryList({kFiltroMensagens}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    if (nomes.isEmpty()) return;
+    // The notices do not wait behind another writer (a receive run's long
+    // file): the write lock is tried for a moment, and when it is taken the
+    // files stay for the next fetch, without a word.
+    std::optional<Transacao> escrita;
+    executarSQL(QStringLiteral("PRAGMA busy_timeout = %1").arg(kEsperaEscritaMensagensMs));
+    try {
+        escrita.emplace();
+    } catch (const ErroBanco&) {
+    }
+    executarSQL(QStringLiteral("PRAGMA busy_timeout = 30000"));
+    if (!escrita) return;
+    QStringList importados;
+    struct Adiar {
+        Adiar() { tlAvisoAdiado = true, tlAvisoPendente = false; }
+        ~Adiar() { tlAvisoAdiado = false; }
+    } adiar;
     for (const QString& nome : nomes) {
         if (QFileInfo(nome).suffix().toUpper() != QLatin1String("XML")) continue;
         const QString caminho = pasta.filePath(nome);
-        if (CadastraAtualizaMensagem(caminho)) QFile::remove(caminho);
+        if (CadastraAtualizaMensagem(caminho)) importados << caminho;
     }
+    escrita->commit();
+    // Deleted once their rows are committed; the "Avisos" button counts again
+    // now that other connections see them.
+    for (const QString& caminho : importados) QFile::remove(caminho);
+    if (tlAvisoPendente) emit avisosMensagens().alteradas();
 }
 
 bool CadastraAtualizaMensagem(const QString& sNomeArquivo) {
@@ -129,7 +156,10 @@ bool CadastraAtualizaMensagem(const QString& sNomeArquivo) {
             InsertTabela(QStringLiteral("MSG"),
                          {QStringLiteral("CODIGO"), QStringLiteral("DATA"), QStringLiteral("MSG"), QStringLiteral("LIDA")},
                          {iCodigo, vData, textos[2], QStringLiteral("N")}, {tpNumeric, tpDate, tpString, tpString});
-        emit avisosMensagens().alteradas();
+        if (tlAvisoAdiado)
+            tlAvisoPendente = true;
+        else
+            emit avisosMensagens().alteradas();
         return true;
     } catch (const std::exception&) {
         return false;

@@ -25,8 +25,11 @@ bool NomeArquivoMensagemValido(const QString& nome);
 // the server and skipped. Skipped while a synchronisation runs; holds the run
 // guard while it works.
 void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioDown);
-// Imports every notice file ("MSG*.xml") of the download folder, deleting the
-// files imported.
+// Imports every notice file ("MSG*.xml") of the download folder in one write,
+// deleting the files imported. When another connection holds the write lock
+// for longer than kEsperaEscritaMensagensMs, nothing is done (the files wait
+// for the next fetch) and nothing is shown.
+inline constexpr int kEsperaEscritaMensagensMs = 500;
 void PercorreArquivosMensagens(const QString& sDiretorioDown);
 // Imports one notice file; true when the file may be deleted.
 bool CadastraAtualizaMensagem(const QString& sNomeArquivo);

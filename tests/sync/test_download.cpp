@@ -9,6 +9,8 @@
 #include "tests/server/ServidorEmpresa.h"
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 #include <zip.h>
 
 using namespace kivaro;
@@ -287,17 +289,41 @@ TEST_F(Download, AvisoQueNaoPodeSerGravadoNaoParaOsOutros) {
     publicar({{"MSG1.xml", aviso("1", "2024-05-01", "Primeiro")},
               {"MSG2.xml", aviso("2", "2024-05-01", "Segundo")},
               {"MSG3.xml", aviso("3", "2024-05-01", "Terceiro")},
-              {".MSGoculto.xml", aviso("4", "2024-05-01", "Oculto")}});
+              {"AVISO_MSG4.xml", aviso("4", "2024-05-01", "Fora do filtro")}});
     // A folder in the way of the second file: it cannot be written.
     ASSERT_TRUE(QDir(pastaDown()).mkdir("MSG2.xml"));
     ServidorEmpresa servidor({}, loja());
     BuscaMensagensWS("DEMO", pastaDown());
-    EXPECT_EQ(noServidor(), (QStringList{".MSGoculto.xml=N", "MSG1.xml=S", "MSG2.xml=N", "MSG3.xml=S"}));
+    EXPECT_EQ(noServidor(), (QStringList{"AVISO_MSG4.xml=N", "MSG1.xml=S", "MSG2.xml=N", "MSG3.xml=S"}));
     PercorreArquivosMensagens(pastaDown());
     EXPECT_EQ(linhas("SELECT CODIGO FROM MSG ORDER BY CODIGO"), (QStringList{"1", "3"}));
     QFile log(caminhoNoPrograma(ArquivoLog()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(texto.contains("Aviso não recebido (MSG2.xml): não foi possível gravar o arquivo")) << texto.toStdString();
-    EXPECT_TRUE(texto.contains("Aviso não recebido (.MSGoculto.xml): nome de arquivo inválido")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Aviso não recebido (AVISO_MSG4.xml): nome de arquivo inválido")) << texto.toStdString();
+}
+
+TEST_F(Download, AvisosNaoEsperamPorOutraEscritaLonga) {
+    arquivo("MSG1.xml", aviso("1", "2024-05-01", "Primeiro"));
+    // Another connection holds the write lock, as a long import does.
+    std::atomic<int> fase{0};
+    std::thread outro([&] {
+        executarSQL("BEGIN IMMEDIATE");
+        executarSQL("UPDATE CAD0000 SET VALOR = VALOR");
+        fase = 1;
+        while (fase != 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        executarSQL("ROLLBACK");
+        Desconectar();
+    });
+    while (fase != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PercorreArquivosMensagens(pastaDown());
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << "no \"database is locked\" reaches the user";
+    EXPECT_TRUE(existe("MSG1.xml")) << "left for the next fetch";
+    fase = 2;
+    outro.join();
+    EXPECT_EQ(um("SELECT COUNT(*) FROM MSG"), "0");
+    PercorreArquivosMensagens(pastaDown());
+    EXPECT_FALSE(existe("MSG1.xml"));
+    EXPECT_EQ(um("SELECT COUNT(*) FROM MSG"), "1");
 }
