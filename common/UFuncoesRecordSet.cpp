@@ -71,6 +71,31 @@ bool ValidaCampo(RecordSet& cds, const QString& sCampoValidate, const QStringLis
     return true;
 }
 
+bool ValidaCampoExit(CaixaEdicao& CampoValor, CaixaEdicao& CampoRetorno, const QString& sTabela, const QString& sCampo,
+                     const QStringList& sKeyFields, const QVariantList& vKeyValues, const TiposCampos& FieldType) {
+    if (CampoValor.texto().trimmed().isEmpty()) {
+        CampoRetorno.definirTexto(QString());
+        return true;
+    }
+    QString sMensagem = QStringLiteral("Código não cadastrado.");
+    QString sCondicao;
+    if (PesquisaContemCampo(sKeyFields, QStringLiteral("PRODUTO")) &&
+        sTabela.trimmed().compare(QLatin1String("CAD0030"), Qt::CaseInsensitive) == 0) {
+        sCondicao = QStringLiteral(" ATIVO = 'S' ");
+        sMensagem = QStringLiteral("Código não cadastrado ou inativo.");
+    }
+    const QString sResultado = Lookup(sTabela, sCampo, sKeyFields, vKeyValues, FieldType, sCondicao).toString();
+    if (!sResultado.trimmed().isEmpty()) {
+        CampoRetorno.definirTexto(sResultado);
+        return true;
+    }
+    CampoRetorno.definirTexto(QString());
+    dialogs().mensagem(sMensagem, QStringLiteral("Atenção"), Icone::Aviso, BotaoOk);
+    CampoValor.definirTexto(QString());
+    CampoValor.focar();
+    return false;
+}
+
 void AlimentaCampos(RecordSet& cds, const QStringList& CamposRetorno, RecordSet& cdsPesq, const QStringList& CamposPesquisa) {
     const qsizetype n = std::min(CamposRetorno.size(), CamposPesquisa.size());
     for (qsizetype i = 0; i < n; ++i) {

@@ -22,6 +22,26 @@ bool ValidaCampo(RecordSet& cds, const QString& sCampoValidate, const QStringLis
                  const QVariantList& ValoresChave, const TiposCampos& TipoChave, const QStringList& CamposRetorno,
                  const QStringList& CamposPesquisa, const QString& sTabela);
 
+// An edit box as the exit check sees it (a window adapts its QLineEdit, see
+// UFuncTela's ValidaCampoExit; tests use a plain text holder).
+class CaixaEdicao {
+public:
+    virtual ~CaixaEdicao() = default;
+    virtual QString texto() const = 0;
+    virtual void definirTexto(const QString& s) = 0;
+    // Gives the box the focus when it can take it (shown and enabled).
+    virtual void focar() {}
+};
+
+// The check made when the focus leaves a code box: a blank code clears the
+// description box and gives true; a code found puts `sCampo` of the row
+// (`sKeyFields` = `vKeyValues` in `sTabela`) into the description box and gives
+// true; otherwise "Código não cadastrado." (for an active-product search of
+// CAD0030 by PRODUTO: "Código não cadastrado ou inativo."), the description
+// and the code are cleared, the code box takes the focus and the result is false.
+bool ValidaCampoExit(CaixaEdicao& CampoValor, CaixaEdicao& CampoRetorno, const QString& sTabela, const QString& sCampo,
+                     const QStringList& sKeyFields, const QVariantList& vKeyValues, const TiposCampos& FieldType);
+
 // Field i of `CamposRetorno` in `cds` takes field i of `CamposPesquisa` in `cdsPesq`.
 void AlimentaCampos(RecordSet& cds, const QStringList& CamposRetorno, RecordSet& cdsPesq,
                     const QStringList& CamposPesquisa);

@@ -210,6 +210,8 @@ void TDMFAT0001::definirHistorico() {
     h.setProvider(ProvedorSQL::padrao());
     h.setCommandText(sqlHistorico);
     h.setUpdateTable(QStringLiteral("CAD0125"));
+    // Never written from here; its rows go with a deleted order.
+    h.setReadOnly(true);
     h.addField(FieldDef::integer(QStringLiteral("CODPEDIDO")).hidden().asReadOnly());
     h.addField(FieldDef::dateTime(QStringLiteral("DATA"))
                    .withLabel(QStringLiteral("Data"))

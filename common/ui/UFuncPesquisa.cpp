@@ -32,6 +32,14 @@ QString texto(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toStrin
 
 void definirExibidorPesquisa(ExibidorPesquisa e) { exibidor() = std::move(e); }
 
+QList<QVariantMap> PesquisaVarios(TConfigPesquisa c) {
+    c.FbCheckBoxSelect = true;
+    auto janela = std::make_unique<TfrmPesquisaGeral>(QApplication::activeWindow(), c.sForm, c.sAcao, c.bMudarCampoPesquisa);
+    janela->Configurar(c);
+    const int r = exibidor() ? exibidor()(*janela) : janela->exec();
+    return r == QDialog::Accepted ? janela->FvLinhasChecked : QList<QVariantMap>();
+}
+
 qlonglong PesquisaCliente(const QString& sForm, const QString& sAcao, const QString& sCondicao, const QString& sCampo,
                           const QString& sValorPesquisa) {
     return inteiro(executar(ConfigPesquisaCliente(sForm, sAcao, sCondicao, sCampo, sValorPesquisa)));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "common/ConfiguracaoPesquisa.h"
+
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 namespace kivaro {
@@ -30,6 +34,11 @@ QString PesquisaTabelaPreco(const QString& sForm, const QString& sAcao, const QS
 qlonglong PesquisaPrazo(const QString& sForm, const QString& sAcao, const QString& sCondicao = QString(),
                         const QString& sValorPesquisa = QString());
 qlonglong PesquisaCidade(const QString& sForm, const QString& sAcao, const QString& sCondicao = QString());
+
+// A multi-select search ("Pesq. vários..."): the window with a tick box per
+// row; gives every field of each ticked row, in the rows' order (empty when
+// cancelled). FbCheckBoxSelect is set here.
+QList<QVariantMap> PesquisaVarios(TConfigPesquisa c);
 
 // How a configured search window is shown: exec() by default. Tests drive the
 // window themselves and return its result (QDialog::Accepted / Rejected).

@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPointer>
@@ -278,7 +279,7 @@ void OrdenaGrid(DataGrid* grid, int coluna, const QString& sOrdem) {
 void PintarLinhasPares(DataGrid* grid) {
     if (!grid) return;
     QTableView* view = grid->view();
-    grid->model()->setRowBackground([view](int row) -> std::optional<QColor> {
+    grid->model()->setAlternateRowBackground([view](int row) -> std::optional<QColor> {
         // Even row numbers (counted from 1), unless selected.
         if ((row + 1) % 2 != 0) return std::nullopt;
         if (view->selectionModel() && view->selectionModel()->isRowSelected(row, QModelIndex())) return std::nullopt;
@@ -308,6 +309,31 @@ void definirAbridorAjuda(AbridorAjuda a) { abridor() = std::move(a); }
 void Ajuda(const QString& sNomeForm, int, int) {
     const QString arquivo = qApp->property("arquivoAjuda").toString();
     abridor()(caminhoNoPrograma(arquivo.isEmpty() ? ArquivoAjuda : arquivo), sNomeForm);
+}
+
+namespace {
+
+class CaixaLineEdit : public CaixaEdicao {
+public:
+    explicit CaixaLineEdit(QLineEdit* e) : e_(e) {}
+    QString texto() const override { return e_ ? e_->text() : QString(); }
+    void definirTexto(const QString& s) override {
+        if (e_) e_->setText(s);
+    }
+    void focar() override {
+        if (e_ && e_->isVisible() && e_->isEnabled()) e_->setFocus();
+    }
+
+private:
+    QLineEdit* e_;
+};
+
+} // namespace
+
+bool ValidaCampoExit(QLineEdit* CampoValor, QLineEdit* CampoRetorno, const QString& sTabela, const QString& sCampo,
+                     const QStringList& sKeyFields, const QVariantList& vKeyValues, const TiposCampos& FieldType) {
+    CaixaLineEdit valor(CampoValor), retorno(CampoRetorno);
+    return ValidaCampoExit(valor, retorno, sTabela, sCampo, sKeyFields, vKeyValues, FieldType);
 }
 
 } // namespace kivaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/UFuncoesRecordSet.h"
 #include "db/Identidade.h"
 #include "platform/dataset/RecordSet.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace kivaro {
@@ -60,5 +62,10 @@ void OrdenaGrid(DataGrid* grid, int coluna, const QString& sOrdem = QString());
 
 // Grid row colouring of the program: even rows that are not selected on CorGrid.
 void PintarLinhasPares(DataGrid* grid);
+
+// The exit check of a code box (UFuncoesRecordSet's ValidaCampoExit) on two
+// edit boxes of a window: called when the focus leaves `CampoValor`.
+bool ValidaCampoExit(QLineEdit* CampoValor, QLineEdit* CampoRetorno, const QString& sTabela, const QString& sCampo,
+                     const QStringList& sKeyFields, const QVariantList& vKeyValues, const TiposCampos& FieldType);
 
 } // namespace kivaro

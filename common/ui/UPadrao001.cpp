@@ -187,16 +187,24 @@ void TfrmPadrao001::CarregaLabel() {
         QWidget* c = l->buddy();
         if (!c || c == mePesquisa) continue;
         bool somenteLeitura = false;
-        if (auto* e = qobject_cast<DBEdit*>(c))
-            somenteLeitura = e->isReadOnly() || !e->link()->editable();
-        else if (auto* n = qobject_cast<DBNumberEdit*>(c))
-            somenteLeitura = n->isReadOnly() || !n->link()->editable();
-        else if (auto* d = qobject_cast<DBDateEdit*>(c))
-            somenteLeitura = d->isReadOnly() || !d->link()->editable();
-        else if (auto* cb = qobject_cast<DBComboBox*>(c))
-            somenteLeitura = !cb->isEnabled() || !cb->link()->editable();
-        else
+        FieldLink* link = nullptr;
+        if (auto* e = qobject_cast<DBEdit*>(c)) {
+            link = e->link();
+            somenteLeitura = e->isReadOnly() || !link->editable();
+        } else if (auto* n = qobject_cast<DBNumberEdit*>(c)) {
+            link = n->link();
+            somenteLeitura = n->isReadOnly() || !link->editable();
+        } else if (auto* d = qobject_cast<DBDateEdit*>(c)) {
+            link = d->link();
+            somenteLeitura = d->isReadOnly() || !link->editable();
+        } else if (auto* cb = qobject_cast<DBComboBox*>(c)) {
+            link = cb->link();
+            somenteLeitura = !cb->isEnabled() || !link->editable();
+        } else {
             continue;
+        }
+        // The label says what the field is called.
+        if (link->field().isValid()) l->setText(link->field().displayLabel());
         const QColor fundo = somenteLeitura ? CorCampoReadOnly() : palette().color(QPalette::Base);
         const QColor foco = somenteLeitura ? CorCampoReadOnly() : CorCampoOnFocus();
         c->setStyleSheet(QStringLiteral("* { background: %1; } *:focus { background: %2; }").arg(fundo.name(), foco.name()));

@@ -65,8 +65,10 @@ public:
     // Either the record search (box and both buttons) or the field searches
     // (components named "spdbtnPesq…") are available.
     void HabilitaPesquisa(bool bHabilita);
-    // Colours of the labelled data controls: read-only ones on CorCampoReadOnly,
-    // editable ones on the window colour with CorCampoOnFocus while focused.
+    // The labelled data controls (a QLabel whose buddy is a DBEdit, DBNumberEdit,
+    // DBDateEdit or DBComboBox): the label shows the field's display label;
+    // read-only controls on CorCampoReadOnly, editable ones on the window
+    // colour with CorCampoOnFocus while focused.
     void CarregaLabel();
 
     QToolButton* spPesquisaRapida = nullptr;

@@ -115,6 +115,9 @@ TfrmPesquisaGeral::TfrmPesquisaGeral(QWidget* owner, const QString& sForm, const
     connect(grid, &DataGrid::titleClicked, this,
             [this](int c) { protegido([&] { ClicarTitulo(c, TeclaPressionada(Qt::Key_Control)); }); });
     connect(edtPesquisa, &QLineEdit::textChanged, this, [this](const QString& t) { Localizar(t); });
+    connect(grid->view()->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        if (carregado_) posicionarMarcas();
+    });
     edtPesquisa->installEventFilter(this);
     dtPesquisa->installEventFilter(this);
 
@@ -247,6 +250,7 @@ void TfrmPesquisaGeral::Carregar() {
     const int primeiraColuna = primeiraVisivel();
     if (primeiraColuna >= 0 && cdsPesquisa.fieldDef(primeiraColuna).name.compare(FsCamposOrdem, Qt::CaseInsensitive) != 0)
         ClicarTitulo(primeiraColuna, false);
+    posicionarMarcas();
     if (edtPesquisa->isVisibleTo(this))
         edtPesquisa->setFocus();
     else
@@ -271,12 +275,23 @@ void TfrmPesquisaGeral::ajustarLarguras() {
     if (ultima >= 0 && total < larguraMinimaTotal) v->setColumnWidth(ultima, v->columnWidth(ultima) + larguraMinimaTotal - total);
 }
 
+void TfrmPesquisaGeral::posicionarMarcas() {
+    // The tick boxes go in the first column shown (the first may be hidden, such as CODIGO).
+    QHeaderView* h = grid->view()->horizontalHeader();
+    for (int vis = 0; vis < h->count(); ++vis)
+        if (!h->isSectionHidden(h->logicalIndex(vis))) {
+            grid->model()->setTickColumn(h->logicalIndex(vis));
+            return;
+        }
+}
+
 void TfrmPesquisaGeral::moverPrimeira(int coluna) {
     // First among the columns shown: hidden columns stay in front of it.
     QHeaderView* h = grid->view()->horizontalHeader();
     int destino = 0;
     while (destino < h->count() && h->isSectionHidden(h->logicalIndex(destino)) && h->logicalIndex(destino) != coluna) ++destino;
     h->moveSection(h->visualIndex(coluna), std::min(destino, h->count() - 1));
+    if (carregado_) posicionarMarcas();
 }
 
 void TfrmPesquisaGeral::aplicarLayout() {
@@ -478,9 +493,12 @@ void TfrmPesquisaGeral::Confirmar() {
         return;
     }
     FvValoresChecked.clear();
+    FvLinhasChecked.clear();
     for (Bookmark b : marcados) {
-        const int linha = cdsPesquisa.rowOf(b);
-        if (linha >= 0 && f >= 0) FvValoresChecked << cdsPesquisa.valueAt(linha, f);
+        if (f >= 0) FvValoresChecked << cdsPesquisa.valueAtBookmark(b, f);
+        QVariantMap linha;
+        for (int i = 0; i < cdsPesquisa.fieldCount(); ++i) linha.insert(cdsPesquisa.fieldDef(i).name, cdsPesquisa.valueAtBookmark(b, i));
+        FvLinhasChecked << linha;
     }
     accept();
 }

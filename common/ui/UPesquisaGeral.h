@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 class QDateEdit;
 class QGroupBox;
@@ -64,9 +65,13 @@ public:
     QStringList FsCamposOrdenar;
     bool FbMudarCampoPesquisa = true;
     QString FsForm, FsAcao, FsMascaraValor;
-    // Results
+    // Results. Multi-select: FvValoresChecked holds the return field of each
+    // ticked row and FvLinhasChecked every field of each ticked row (by field
+    // name as selected, "NOMECOR" for "C.NOME NOMECOR"), both in the rows'
+    // current order, ticked rows hidden by an F3 filter included.
     QVariant FvValorRetorno;
     QVariantList FvValoresChecked;
+    QList<QVariantMap> FvLinhasChecked;
 
     RecordSet cdsPesquisa{QStringLiteral("cdsPesquisa")};
     TDMConfigForm DMConfig;
@@ -96,6 +101,7 @@ private:
     bool campoData(const QString& campo) const;
     bool campoTexto(const QString& campo) const;
     void moverPrimeira(int coluna);
+    void posicionarMarcas();
     bool teclaNavegacao(QKeyEvent* k);
 
     bool carregado_ = false;

@@ -40,6 +40,22 @@ QVariant Field::value() const { return rs_->readField(index_); }
 void Field::setValue(const QVariant& v) const { rs_->writeField(index_, v); }
 QVariant Field::oldValue() const { return rs_->oldValueOf(index_); }
 
+void Field::setDisplayLabel(const QString& label) const {
+    rs_->changeFieldDef(index_, [&](FieldDef& d) { d.label = label; });
+}
+void Field::setDisplayFormat(const QString& format) const {
+    rs_->changeFieldDef(index_, [&](FieldDef& d) { d.displayFormat = format; });
+}
+void Field::setVisible(bool visible) const {
+    rs_->changeFieldDef(index_, [&](FieldDef& d) { d.visible = visible; });
+}
+void Field::setReadOnly(bool readOnly) const {
+    rs_->changeFieldDef(index_, [&](FieldDef& d) { d.readOnly = readOnly; });
+}
+void Field::setUserReadOnly(bool readOnly) const {
+    rs_->changeFieldDef(index_, [&](FieldDef& d) { d.userReadOnly = readOnly; });
+}
+
 QString Field::asString() const {
     const QVariant v = value();
     if (!v.isValid() || v.isNull()) return QString();

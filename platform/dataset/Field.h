@@ -36,7 +36,8 @@ struct FieldDef {
     QString editMask;                    // e.g. "!99999-999;0;_"
     bool required = false;
     bool visible = true;
-    bool readOnly = false;
+    bool readOnly = false;               // nobody writes it, code included
+    bool userReadOnly = false;           // the user may not type it; the data module still sets it
     bool written = true;                 // provider: the column is written on insert and update
     bool key = false;                    // provider: the column identifies the row in updates and deletes
     QString origin;                      // column written to; the name when empty
@@ -46,6 +47,10 @@ struct FieldDef {
     QString displayLabel() const { return label.isEmpty() ? name : label; }
     QString column() const { return origin.isEmpty() ? name : origin; }
     bool isWritable() const { return kind == FieldKind::Stored && written; }
+    // Whether grids and data controls let the user type into it.
+    bool editableByUser() const {
+        return !readOnly && !userReadOnly && (kind == FieldKind::Stored || kind == FieldKind::Joined);
+    }
 
     static FieldDef make(const QString& name, FieldType type, int size = 0);
     static FieldDef integer(const QString& name) { return make(name, FieldType::Integer); }
@@ -66,6 +71,7 @@ struct FieldDef {
     FieldDef& asRequired(bool r = true) { required = r; return *this; }
     FieldDef& asKey(bool k = true) { key = k; return *this; }
     FieldDef& asReadOnly(bool r = true) { readOnly = r; return *this; }
+    FieldDef& asUserReadOnly(bool r = true) { userReadOnly = r; return *this; }
     FieldDef& hidden() { visible = false; return *this; }
     FieldDef& notWritten() { written = false; return *this; }
     FieldDef& calculated() { kind = FieldKind::Calculated; written = false; return *this; }
@@ -85,6 +91,17 @@ public:
     const FieldDef& def() const;
     QString name() const { return def().name; }
     QString displayLabel() const { return def().displayLabel(); }
+
+    // Display properties, changeable at any time, also while the set is open
+    // (grids and data controls follow at once through fieldDefsChanged):
+    //   cdsTABD1.field("VLRUNIT").setUserReadOnly(!FbAlterarVlrUnit);
+    void setDisplayLabel(const QString& label) const;
+    void setDisplayFormat(const QString& format) const;
+    void setVisible(bool visible) const;
+    // Nobody writes the field, code included.
+    void setReadOnly(bool readOnly) const;
+    // The user may not type the field; the data module still sets it.
+    void setUserReadOnly(bool readOnly) const;
 
     QVariant value() const;
     // Writes through the record set: conversion to the field's type, read-only

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,7 +18,7 @@ namespace kivaro {
 namespace ds {
 
 struct Schema {
-    std::vector<FieldDef> fields;
+    std::deque<FieldDef> fields;         // a deque: references to defined fields stay valid
     QHash<QString, int> byName;          // upper-case name → index
 };
 
@@ -169,6 +170,23 @@ FieldDef& RecordSet::addField(const FieldDef& def) {
     return schema_->fields.back();
 }
 
+void RecordSet::changeFieldDef(int field, const std::function<void(FieldDef&)>& change) {
+    FieldDef& d = schema_->fields.at(static_cast<size_t>(field));
+    const QString nome = d.name;
+    const FieldType tipo = d.type;
+    const FieldKind tipoCampo = d.kind;
+    change(d);
+    d.name = nome;
+    d.type = tipo;
+    d.kind = tipoCampo;
+    // Clones share the fields: each of them is told.
+    std::vector<RecordSet*> cursores{this};
+    if (store_)
+        for (RecordSet* c : store_->cursors)
+            if (c != this && c->schema_ == schema_) cursores.push_back(c);
+    for (RecordSet* c : cursores) emit c->fieldDefsChanged(field);
+}
+
 void RecordSet::clearFields() {
     checkDefined();
     schema_ = std::make_shared<ds::Schema>();
@@ -280,20 +298,7 @@ void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
         }
         view_.push_back(r.get());
     }
-    if (!order_.empty()) {
-        std::vector<std::pair<int, SortKey>> chaves;
-        for (const auto& k : order_) {
-            const int i = fieldIndex(k.field);
-            if (i >= 0) chaves.emplace_back(i, k);
-        }
-        std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) {
-            for (const auto& [i, k] : chaves) {
-                const int c = comparar(fieldDef(i), a->values[i], b->values[i], k.caseInsensitive);
-                if (c != 0) return k.descending ? c > 0 : c < 0;
-            }
-            return false;
-        });
-    }
+    sortRows(view_);
     if (pendente) {
         const int p = std::clamp(pendingPos_, 0, static_cast<int>(view_.size()));
         view_.insert(view_.begin() + p, pendente);
@@ -309,6 +314,43 @@ void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
                 break;
             }
     if (pos_ < 0 && !view_.empty()) pos_ = std::clamp(fallbackPos, 0, static_cast<int>(view_.size()) - 1);
+}
+
+void RecordSet::sortRows(std::vector<Row*>& rows) const {
+    if (order_.empty()) return;
+    std::vector<std::pair<int, SortKey>> chaves;
+    for (const auto& k : order_) {
+        const int i = fieldIndex(k.field);
+        if (i >= 0) chaves.emplace_back(i, k);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row* a, const Row* b) {
+        for (const auto& [i, k] : chaves) {
+            const int c = comparar(fieldDef(i), a->values[i], b->values[i], k.caseInsensitive);
+            if (c != 0) return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+}
+
+std::vector<Bookmark> RecordSet::allBookmarks() const {
+    std::vector<Bookmark> out;
+    if (!store_) return out;
+    std::vector<Row*> linhas;
+    linhas.reserve(store_->rows.size());
+    for (const auto& r : store_->rows)
+        if (r->status != RowStatus::Deleted && !r->pendingOwner) linhas.push_back(r.get());
+    sortRows(linhas);
+    out.reserve(linhas.size());
+    for (const Row* r : linhas) out.push_back(r->id);
+    return out;
+}
+
+QVariant RecordSet::valueAtBookmark(Bookmark b, int field) const {
+    if (const int p = rowOf(b); p >= 0) return valueAt(p, field);
+    if (!store_ || field < 0 || field >= fieldCount() || fieldDef(field).kind == FieldKind::Aggregate) return QVariant();
+    for (const auto& r : store_->rows)
+        if (r->id == b) return r->status == RowStatus::Deleted ? QVariant() : r->values[field];
+    return QVariant();
 }
 
 void RecordSet::resync(Bookmark keep) {
@@ -403,6 +445,10 @@ void RecordSet::enableControls() {
 
 void RecordSet::checkActive() const {
     if (!active()) throw Erro(QStringLiteral("Operação não permitida em um conjunto de dados fechado (%1)").arg(name_));
+}
+
+void RecordSet::checkCanModify() const {
+    if (readOnly_) throw Erro(QStringLiteral("Não é possível alterar um conjunto de dados somente leitura (%1)").arg(name_));
 }
 
 Row* RecordSet::currentRow() const {
@@ -929,6 +975,7 @@ void RecordSet::beginInsert(bool append) {
     checkActive();
     checkBrowseMode();
     fire(beforeInsert);
+    checkCanModify();
     checkParentState();
     fire(beforeScroll);
 
@@ -999,6 +1046,7 @@ void RecordSet::edit() {
         return;
     }
     fire(beforeEdit);
+    checkCanModify();
     checkParentState();
     Row* r = currentRow();
     if (!r) return;
@@ -1114,6 +1162,7 @@ void RecordSet::deleteRecord() {
     if (view_.empty())
         throw Erro(QStringLiteral("Operação não permitida em um conjunto de dados vazio (%1)").arg(name_));
     fire(beforeDelete);
+    checkCanModify();
     checkParentState();
     fire(beforeScroll);
     if (state_ == RecordState::Edit) {
@@ -1339,7 +1388,7 @@ RowChange RecordSet::deleteChange(Row& row, const RecordSet& cursor) {
     }
     for (size_t k = 0; k < cursor.details_.size() && k < row.details.size(); ++k) {
         const RecordSet& dc = *cursor.details_[k].cursor;
-        if (row.detailsLoaded)
+        if (row.detailsLoaded && !dc.readOnly_)
             for (auto& dr : row.details[k]->rows)
                 if (dr->status != RowStatus::Inserted && !dr->pendingOwner)
                     c.details.push_back(deleteChange(*dr, dc));
@@ -1384,7 +1433,7 @@ void RecordSet::buildChanges(Store& store, std::vector<RowChange>& out, const Re
         }
         if (r.detailsLoaded)
             for (size_t k = 0; k < r.details.size() && k < cursor.details_.size(); ++k)
-                buildChanges(*r.details[k], c.details, *cursor.details_[k].cursor);
+                if (!cursor.details_[k].cursor->readOnly_) buildChanges(*r.details[k], c.details, *cursor.details_[k].cursor);
         // Deletions first, then changes, then insertions, so that keys freed are reusable.
         std::stable_sort(c.details.begin(), c.details.end(), [](const RowChange& a, const RowChange& b) {
             auto ordem = [](const RowChange& x) {
@@ -1400,6 +1449,7 @@ int RecordSet::applyUpdates(int maxErrors) {
     if (master_) return master_->applyUpdates(maxErrors);
     checkActive();
     checkBrowseMode();
+    if (readOnly_) return 0;
     if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
     std::vector<RowChange> mudancas;
     buildChanges(*store_, mudancas, *this);

@@ -81,7 +81,14 @@ public:
     // Defined before opening. A set opened with no defined fields takes every
     // column of the statement; otherwise the defined stored and joined fields
     // are read from the columns of the same name and other columns are ignored.
+    // The reference returned stays valid while the fields are kept (further
+    // fields do not move it). Display properties (label, display format,
+    // visible, read-only) may also be changed later, while open, with Field's
+    // setters or changeFieldDef, which tell grids and controls.
     FieldDef& addField(const FieldDef& def);
+    // Changes a field's definition and emits fieldDefsChanged on every cursor
+    // sharing these fields. For display properties; name, type and kind stay.
+    void changeFieldDef(int field, const std::function<void(FieldDef&)>& change);
     void clearFields();
     int fieldCount() const;
     const FieldDef& fieldDef(int index) const;
@@ -170,6 +177,12 @@ public:
     RowStatus statusAt(int row) const;
     Bookmark bookmarkAt(int row) const;
     int rowOf(Bookmark b) const;         // -1 when not visible
+    // Every row of the set in the current order, rows hidden by the filter
+    // included (not the deleted ones nor one being inserted).
+    std::vector<Bookmark> allBookmarks() const;
+    // A field of any row by its bookmark, hidden by the filter or not (null
+    // when the row is gone).
+    QVariant valueAtBookmark(Bookmark b, int field) const;
 
     // ---- Change log ---------------------------------------------------------
     int changeCount() const;             // changed rows, nested details included
@@ -191,6 +204,15 @@ public:
     // deleted in the database takes its remaining detail rows with it.
     void addDetail(RecordSet& detail, const std::vector<std::pair<QString, QString>>& links);
     RecordSet* master() const { return master_; }
+
+    // A read-only set refuses insert, edit and delete (after its before-events,
+    // so a data module's own refusal speaks first) and is never applied. Nested
+    // in a master, its rows go with a deleted master through the link (the
+    // provider's delete rule) without statements of their own, so a detail
+    // without a key, such as a history read with its master, never stops the
+    // master's deletion.
+    void setReadOnly(bool on) { readOnly_ = on; }
+    bool readOnly() const { return readOnly_; }
 
     // ---- Filter, order, locate ---------------------------------------------
     void setFilter(Predicate p);
@@ -239,6 +261,7 @@ signals:
     void currentChanged();               // the cursor moved
     void stateChanged();
     void fieldChanged(int field);        // a field of the record being edited changed
+    void fieldDefsChanged(int field);    // a field's display properties changed
 
 private:
     friend class Field;
@@ -257,6 +280,7 @@ private:
 
     const FieldHandlers* fieldHandlers(int field) const;
     void checkActive() const;
+    void checkCanModify() const;
     void checkDefined() const;
     const QVariantList* currentValues() const;
     ds::Row* currentRow() const;
@@ -268,6 +292,7 @@ private:
     void attach(std::shared_ptr<ds::Store> store);
     void detach();
     void rebuildView(Bookmark keep, int fallbackPos);
+    void sortRows(std::vector<ds::Row*>& rows) const;
     void resync(Bookmark keep);
     void notifyStore(Bookmark keepForThis);
     // Rebuilds every cursor of a store first, then notifies them, so that no
@@ -328,6 +353,7 @@ private:
     QString updateTable_;
 
     RecordSet* master_ = nullptr;
+    bool readOnly_ = false;
     Predicate filter_;
     std::vector<SortKey> order_;
     mutable std::vector<std::optional<QVariant>> aggregates_;

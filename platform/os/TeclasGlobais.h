@@ -9,10 +9,11 @@ class QWidget;
 
 namespace kivaro {
 
-// System-wide hot keys: registered with the window system so that they work
-// while another program has the focus (X11 key grab; RegisterHotKey on Windows).
-// Where neither is available the keys become application-wide shortcuts of the
-// window given. Each key pressed emits `acionada` with its identifier.
+// System-wide hot keys: on X11 they are grabbed from the window system so that
+// they work while another program has the focus. Elsewhere (Windows included:
+// there is no RegisterHotKey binding yet) and where the grab fails, the keys
+// are application-wide shortcuts of the window given, working only while the
+// program is active. Each key pressed emits `acionada` with its identifier.
 class TeclasGlobais : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:

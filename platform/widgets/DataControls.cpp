@@ -24,6 +24,9 @@ FieldLink::FieldLink(QWidget* owner, RecordSet* rs, const QString& field, std::f
     connect(rs, &RecordSet::currentChanged, this, mostrar);
     connect(rs, &RecordSet::dataSetChanged, this, mostrar);
     connect(rs, &RecordSet::stateChanged, this, mostrar);
+    connect(rs, &RecordSet::fieldDefsChanged, this, [this](int f) {
+        if (f == field_ && !writing_) refresh();
+    });
     connect(rs, &RecordSet::fieldChanged, this, [this](int f) {
         if (f == field_ && !writing_) refresh();
     });
@@ -41,8 +44,7 @@ Field FieldLink::field() const { return rs_ ? Field(rs_.data(), field_) : Field(
 
 bool FieldLink::editable() const {
     if (!rs_ || !rs_->active()) return false;
-    const FieldDef& d = rs_->fieldDef(field_);
-    return !d.readOnly && (d.kind == FieldKind::Stored || d.kind == FieldKind::Joined);
+    return rs_->fieldDef(field_).editableByUser();
 }
 
 bool FieldLink::modified() {

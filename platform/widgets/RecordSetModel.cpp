@@ -10,6 +10,7 @@ using widgets::executarAcao;
 
 RecordSetModel::RecordSetModel(RecordSet* rs, QObject* parent) : QAbstractTableModel(parent), rs_(rs) {
     connect(rs, &RecordSet::dataSetChanged, this, &RecordSetModel::reset);
+    connect(rs, &RecordSet::fieldDefsChanged, this, &RecordSetModel::fieldDefsChanged);
     connect(rs, &RecordSet::recordChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount() && columnCount() > 0) {
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -26,13 +27,94 @@ void RecordSetModel::reset() {
         for (int i = 0; i < rs_->fieldCount(); ++i)
             if (rs_->fieldDef(i).visible && rs_->fieldDef(i).kind != FieldKind::Aggregate) fields_ << rs_->fieldDef(i).name;
     }
-    // Ticks of rows that are gone are forgotten.
-    if (rs_)
-        for (auto it = ticked_.begin(); it != ticked_.end();)
-            it = rs_->bookmarkValid(*it) ? std::next(it) : ticked_.erase(it);
+    // Ticks of rows that are gone are forgotten; rows only hidden keep theirs.
+    if (rs_ && !ticked_.isEmpty()) {
+        QSet<Bookmark> vivas;
+        for (Bookmark b : rs_->allBookmarks())
+            if (ticked_.contains(b)) vivas.insert(b);
+        ticked_ = std::move(vivas);
+    }
     endResetModel();
     emit footersChanged();
 }
+
+void RecordSetModel::fieldDefsChanged(int field) {
+    if (!rs_ || field < 0 || field >= rs_->fieldCount()) return;
+    const QString nome = rs_->fieldDef(field).name;
+    // A field shown or hidden changes the columns; other properties only the texts.
+    const bool entraOuSai = !explicitColumns_ && rs_->fieldDef(field).kind != FieldKind::Aggregate &&
+                            (columnOf(nome) >= 0) != rs_->fieldDef(field).visible;
+    if (entraOuSai) {
+        reset();
+        return;
+    }
+    const int col = columnOf(nome);
+    if (col < 0) return;
+    emit headerDataChanged(Qt::Horizontal, col, col);
+    if (rowCount() > 0) emit dataChanged(index(0, col), index(rowCount() - 1, col));
+    emit footersChanged();
+}
+
+const RecordSetModel::ColumnSpec* RecordSetModel::spec(int column) const {
+    if (column < 0 || column >= fields_.size()) return nullptr;
+    const auto it = specs_.constFind(fields_[column].toUpper());
+    return it == specs_.constEnd() ? nullptr : &it.value();
+}
+
+void RecordSetModel::setColumnEditable(const QString& field, bool on) {
+    specs_[field.toUpper()].editable = on;
+}
+
+void RecordSetModel::setCheckBoxColumn(const QString& field, const QString& checked, const QString& unchecked) {
+    ColumnSpec& c = specs_[field.toUpper()];
+    c.kind = ColumnKind::CheckBox;
+    c.checked = checked;
+    c.unchecked = unchecked;
+    if (const int col = columnOf(field); col >= 0 && rowCount() > 0) emit dataChanged(index(0, col), index(rowCount() - 1, col));
+}
+
+void RecordSetModel::setPickListColumn(const QString& field, const QStringList& codeEqualsName) {
+    ColumnSpec& c = specs_[field.toUpper()];
+    c.kind = ColumnKind::PickList;
+    c.picks.clear();
+    for (const QString& par : codeEqualsName) {
+        const qsizetype i = par.indexOf(QLatin1Char('='));
+        c.picks.append(i < 0 ? std::pair{par, par} : std::pair{par.left(i), par.mid(i + 1)});
+    }
+    if (const int col = columnOf(field); col >= 0 && rowCount() > 0) emit dataChanged(index(0, col), index(rowCount() - 1, col));
+}
+
+ColumnKind RecordSetModel::columnKind(int column) const {
+    const ColumnSpec* c = spec(column);
+    return c ? c->kind : ColumnKind::Text;
+}
+
+QList<std::pair<QString, QString>> RecordSetModel::pickList(int column) const {
+    const ColumnSpec* c = spec(column);
+    return c ? c->picks : QList<std::pair<QString, QString>>();
+}
+
+QString RecordSetModel::pickName(int column, const QString& code) const {
+    if (const ColumnSpec* c = spec(column))
+        for (const auto& [codigo, nome] : c->picks)
+            if (codigo == code) return nome;
+    return code;
+}
+
+bool RecordSetModel::fieldAndRuleAllow(int row, int column, bool forUser) const {
+    if (readOnly_ || !rs_ || !rs_->active()) return false;
+    const int f = fieldOf(column);
+    if (f < 0 || row < 0 || row >= rowCount()) return false;
+    const FieldDef& d = rs_->fieldDef(f);
+    if (d.readOnly || (d.kind != FieldKind::Stored && d.kind != FieldKind::Joined)) return false;
+    if (forUser && d.userReadOnly) return false;
+    if (const ColumnSpec* c = spec(column); c && !c->editable) return false;
+    return !cellEditable_ || cellEditable_(row, column);
+}
+
+bool RecordSetModel::isCellEditable(int row, int column) const { return fieldAndRuleAllow(row, column, true); }
+
+bool RecordSetModel::isCellSettable(int row, int column) const { return fieldAndRuleAllow(row, column, false); }
 
 void RecordSetModel::setColumns(const QStringList& fields) {
     explicitColumns_ = !fields.isEmpty();
@@ -63,13 +145,17 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
     const int f = fieldOf(index.column());
     if (f < 0) return QVariant();
     const FieldDef& d = rs_->fieldDef(f);
+    const ColumnKind tipo = columnKind(index.column());
     switch (role) {
     case Qt::DisplayRole: {
+        if (tipo == ColumnKind::CheckBox) return QVariant();
+        if (tipo == ColumnKind::PickList) return pickName(index.column(), rs_->valueAt(index.row(), f).toString());
         QString t;
         executarAcao([&] { t = rs_->displayTextAt(index.row(), f); });
         return t;
     }
     case Qt::EditRole:
+        if (tipo == ColumnKind::PickList) return rs_->valueAt(index.row(), f).toString();
         return valores::paraTexto(d, rs_->valueAt(index.row(), f));
     case Qt::TextAlignmentRole:
         if (d.type == FieldType::Integer || d.type == FieldType::Decimal)
@@ -80,13 +166,17 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
             if (auto c = cellBackground_(index.row(), index.column())) return QBrush(*c);
         if (rowBackground_)
             if (auto c = rowBackground_(index.row())) return QBrush(*c);
+        if (alternateBackground_)
+            if (auto c = alternateBackground_(index.row())) return QBrush(*c);
         return QVariant();
     case Qt::ForegroundRole:
         if (cellForeground_)
             if (auto c = cellForeground_(index.row(), index.column())) return QBrush(*c);
         return QVariant();
     case Qt::CheckStateRole:
-        if (tickBoxes_ && index.column() == 0) return ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        if (tickBoxes_ && index.column() == tickColumn_) return ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        if (tipo == ColumnKind::CheckBox)
+            return rs_->valueAt(index.row(), f).toString() == spec(index.column())->checked ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     default:
         return QVariant();
@@ -95,18 +185,29 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
 
 bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || !rs_ || !rs_->active()) return false;
-    if (role == Qt::CheckStateRole && tickBoxes_ && index.column() == 0) {
+    if (role == Qt::CheckStateRole && tickBoxes_ && index.column() == tickColumn_) {
         setTicked(index.row(), value.toInt() == Qt::Checked);
         return true;
     }
-    if (role != Qt::EditRole) return false;
+    const ColumnKind tipo = columnKind(index.column());
+    const bool marca = role == Qt::CheckStateRole && tipo == ColumnKind::CheckBox;
+    if (role != Qt::EditRole && !marca) return false;
     const int f = fieldOf(index.column());
-    if (f < 0) return false;
+    if (f < 0 || !isCellEditable(index.row(), index.column())) return false;
     const int row = index.row();
     const bool ok = executarAcao([&] {
         if (rs_->recNo() != row + 1) rs_->setRecNo(row + 1);
         rs_->edit();
-        rs_->field(f).setText(value.toString());
+        if (marca) {
+            const ColumnSpec* c = spec(index.column());
+            rs_->field(f).setValue(value.toInt() == Qt::Checked ? c->checked : c->unchecked);
+        } else if (tipo == ColumnKind::PickList) {
+            // The code chosen; an empty choice empties the field.
+            const QString codigo = value.toString();
+            rs_->field(f).setValue(codigo.isEmpty() ? QVariant() : QVariant(codigo));
+        } else {
+            rs_->field(f).setText(value.toString());
+        }
     });
     // Refused or not, the view shows what the record now holds.
     const int r = rs_->recNo() - 1;
@@ -123,12 +224,11 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags RecordSetModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags fl = QAbstractTableModel::flags(index);
     if (!index.isValid()) return fl;
-    if (tickBoxes_ && index.column() == 0) fl |= Qt::ItemIsUserCheckable;
-    const int f = fieldOf(index.column());
-    if (f >= 0 && !readOnly_) {
-        const FieldDef& d = rs_->fieldDef(f);
-        if (!d.readOnly && (d.kind == FieldKind::Stored || d.kind == FieldKind::Joined)) fl |= Qt::ItemIsEditable;
-    }
+    if (tickBoxes_ && index.column() == tickColumn_) fl |= Qt::ItemIsUserCheckable;
+    if (!isCellEditable(index.row(), index.column())) return fl;
+    // A tick-box column is ticked, not typed.
+    if (columnKind(index.column()) == ColumnKind::CheckBox) fl |= Qt::ItemIsUserCheckable;
+    else fl |= Qt::ItemIsEditable;
     return fl;
 }
 
@@ -154,7 +254,6 @@ void RecordSetModel::toggleSort(int column, const QString& extra) {
     const int f = fieldOf(column);
     if (f < 0 || !rs_) return;
     const bool descendente = sortColumn_ == column && sortOrder_ == Qt::AscendingOrder;
-    clearTicks();
     QString campos = rs_->fieldDef(f).name;
     if (!extra.trimmed().isEmpty()) campos += QLatin1Char(';') + extra.trimmed();
     rs_->setOrder(campos, descendente);
@@ -172,9 +271,9 @@ void RecordSetModel::setTickBoxes(bool on) {
 
 QList<Bookmark> RecordSetModel::tickedBookmarks() const {
     QList<Bookmark> out;
-    if (!rs_) return out;
-    for (int r = 0; r < rs_->recordCount(); ++r)
-        if (ticked_.contains(rs_->bookmarkAt(r))) out << rs_->bookmarkAt(r);
+    if (!rs_ || ticked_.isEmpty()) return out;
+    for (Bookmark b : rs_->allBookmarks())
+        if (ticked_.contains(b)) out << b;
     return out;
 }
 
@@ -186,13 +285,23 @@ void RecordSetModel::setTicked(int row, bool on) {
     if (!b) return;
     if (on) ticked_.insert(b);
     else ticked_.remove(b);
-    emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+    emit dataChanged(index(row, tickColumn_), index(row, tickColumn_), {Qt::CheckStateRole});
+}
+
+void RecordSetModel::setTickColumn(int column) {
+    if (column == tickColumn_ || column < 0) return;
+    const int antes = tickColumn_;
+    tickColumn_ = column;
+    if (tickBoxes_ && rowCount() > 0) {
+        emit dataChanged(index(0, antes), index(rowCount() - 1, antes));
+        emit dataChanged(index(0, column), index(rowCount() - 1, column));
+    }
 }
 
 void RecordSetModel::clearTicks() {
     if (ticked_.isEmpty()) return;
     ticked_.clear();
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+    if (rowCount() > 0) emit dataChanged(index(0, tickColumn_), index(rowCount() - 1, tickColumn_), {Qt::CheckStateRole});
 }
 
 // ---- Footers -----------------------------------------------------------------------

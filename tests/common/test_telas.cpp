@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTableView>
@@ -129,6 +130,78 @@ TEST_F(Telas, ValidaCampo) {
     EXPECT_TRUE(rs.field(QStringLiteral("NOMEPRODUTO")).isNull());
 }
 
+// A code box and a description box, as the exit check sees them.
+struct Caixa : CaixaEdicao {
+    QString t;
+    int focos = 0;
+    QString texto() const override { return t; }
+    void definirTexto(const QString& s) override { t = s; }
+    void focar() override { ++focos; }
+};
+
+TEST_F(Telas, ValidaCampoExit) {
+    executarSQL(QStringLiteral("INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, ATIVO) VALUES (1, 'A1', 'Ativo', 'S'), (2, 'I1', 'Inativo', 'N')"));
+    executarSQL(QStringLiteral("INSERT INTO CAD0003 (CODIGO, NOME) VALUES ('01', 'AZUL'), ('02', NULL)"));
+    struct Caso {
+        const char* nome;
+        const char* tabela;
+        const char* campoChave;
+        const char* codigo;
+        bool resultado;
+        const char* descricao;   // what the description box then holds
+        const char* codigoFica;  // what the code box then holds
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"blank code", "CAD0030", "PRODUTO", "   ", true, "", "   ", ""},
+        {"active product", "CAD0030", "PRODUTO", "A1", true, "Ativo", "A1", ""},
+        {"inactive product", "CAD0030", "PRODUTO", "I1", false, "", "", "Código não cadastrado ou inativo."},
+        {"unknown product", "cad0030", "PRODUTO", "ZZ", false, "", "", "Código não cadastrado ou inativo."},
+        {"colour", "CAD0003", "CODIGO", "01", true, "AZUL", "01", ""},
+        {"unknown colour", "CAD0003", "CODIGO", "09", false, "", "", "Código não cadastrado."},
+        {"colour without a name", "CAD0003", "CODIGO", "02", false, "", "", "Código não cadastrado."},
+        // A quote in the typed code is a value, not SQL.
+        {"quote", "CAD0003", "CODIGO", "0' OR '1'='1", false, "", "", "Código não cadastrado."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dlg().limpar();
+        Caixa codigo, descricao;
+        codigo.t = QString::fromUtf8(c.codigo);
+        descricao.t = QStringLiteral("antes");
+        const bool r = ValidaCampoExit(codigo, descricao, QString::fromLatin1(c.tabela), QStringLiteral("NOME"),
+                                       {QString::fromLatin1(c.campoChave)}, {codigo.t}, {tpString});
+        EXPECT_EQ(r, c.resultado);
+        EXPECT_EQ(descricao.t, QString::fromUtf8(c.descricao));
+        EXPECT_EQ(codigo.t, QString::fromUtf8(c.codigoFica));
+        EXPECT_EQ(codigo.focos, c.resultado ? 0 : 1);
+        const QString msg = QString::fromUtf8(c.mensagem);
+        EXPECT_EQ(dlg().textos(), msg.isEmpty() ? QStringList() : QStringList{msg});
+        if (!msg.isEmpty()) {
+            EXPECT_EQ(dlg().mensagens()[0].titulo, QStringLiteral("Atenção"));
+        }
+    }
+
+    // On a window's edit boxes: the code box is cleared and takes the focus back.
+    QWidget janela;
+    auto* codigo = new QLineEdit(&janela);
+    auto* descricao = new QLineEdit(&janela);
+    auto* outro = new QLineEdit(&janela);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    QApplication::setActiveWindow(&janela);
+    outro->setFocus();
+    codigo->setText(QStringLiteral("XX"));
+    EXPECT_FALSE(ValidaCampoExit(codigo, descricao, QStringLiteral("CAD0030"), QStringLiteral("NOME"), {QStringLiteral("PRODUTO")},
+                                 {codigo->text()}, {tpString}));
+    EXPECT_EQ(codigo->text(), QString());
+    EXPECT_TRUE(codigo->hasFocus());
+    codigo->setText(QStringLiteral("A1"));
+    EXPECT_TRUE(ValidaCampoExit(codigo, descricao, QStringLiteral("CAD0030"), QStringLiteral("NOME"), {QStringLiteral("PRODUTO")},
+                                {codigo->text()}, {tpString}));
+    EXPECT_EQ(descricao->text(), QStringLiteral("Ativo"));
+}
+
 // ---- Standard data modules ------------------------------------------------
 
 class DMUnidade : public TDMPADRAO002 {
@@ -183,6 +256,18 @@ TEST_F(Telas, DataModuleLogaAntesDeAplicarEPesquisaRapida) {
               QStringLiteral("IAE"));
 }
 
+TEST_F(Telas, ExclusaoRecusadaPeloBancoNaoVaiAoLog) {
+    executarSQL(QStringLiteral("INSERT INTO CAD0002 (CODIGO, NOME) VALUES ('UN', 'Unidade')"));
+    executarSQL(QStringLiteral("CREATE TRIGGER TRG_PROIBE BEFORE DELETE ON CAD0002 BEGIN SELECT RAISE(ABORT, 'proibido'); END"));
+    DMUnidade dm;
+    dm.PesquisaRapida(QStringLiteral("UN"));
+    dlg().responder(BotaoOk);
+    dm.cdsTABM1.deleteRecord();
+    EXPECT_FALSE(dlg().textos().isEmpty());  // the refusal was told
+    EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM CAD0002")).toInt(), 1);
+    EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM SIS0005")).toInt(), 0);
+}
+
 // ---- Standard record screen -----------------------------------------------
 
 class TelaUnidade : public TfrmPadrao001 {
@@ -198,6 +283,22 @@ public:
     DMUnidade dm;
     DBEdit* edtNome;
 };
+
+TEST_F(Telas, CarregaLabelDaOsNomesDosCamposEAsCores) {
+    TelaUnidade t;
+    t.dm.cdsTABM1.field(QStringLiteral("NOME")).setDisplayLabel(QStringLiteral("Descrição"));
+    t.dm.cdsTABM1.field(QStringLiteral("CODIGO")).setUserReadOnly(true);
+    auto* codigo = new DBEdit(&t.dm.cdsTABM1, QStringLiteral("CODIGO"), t.pnlCorpo);
+    auto* lblNome = new QLabel(QStringLiteral("Label1"), t.pnlCorpo);
+    auto* lblCodigo = new QLabel(QStringLiteral("Label2"), t.pnlCorpo);
+    lblNome->setBuddy(t.edtNome);
+    lblCodigo->setBuddy(codigo);
+    t.CarregaLabel();
+    EXPECT_EQ(lblNome->text(), QStringLiteral("Descrição"));
+    EXPECT_EQ(lblCodigo->text(), QStringLiteral("Código"));
+    EXPECT_TRUE(codigo->styleSheet().contains(CorCampoReadOnly().name()));
+    EXPECT_TRUE(t.edtNome->styleSheet().contains(CorCampoOnFocus().name()));
+}
 
 TEST_F(Telas, TeclasDaTelaPadraoEPerguntas) {
     auto* tela = new TelaUnidade;
@@ -421,6 +522,58 @@ TEST_F(Pesquisa, TextoInicialConfirmarEMultiSelecao) {
         return w.result();
     });
     EXPECT_EQ(PesquisaCliente(QStringLiteral("frmX"), QStringLiteral("D"), QString(), QStringLiteral("CLIENTE")), 20);
+    definirExibidorPesquisa(nullptr);
+}
+
+// Ticks belong to the rows: a title click or an F3 filter keeps them, and the
+// result carries every field of each ticked row.
+TEST_F(Pesquisa, MarcasSeguemAsLinhasEVoltamComTodasAsColunas) {
+    TConfigPesquisa c = ConfigPesquisaCliente(QStringLiteral("frmX"), QStringLiteral("V"), QString(), QStringLiteral("A.CODIGO"), QString());
+    c.FbCheckBoxSelect = true;
+    auto j = janela(c);
+    RecordSetModel* m = j->grid->model();
+    QTableView* v = j->grid->view();
+    // CODIGO, the first column, is hidden: the boxes are in the first column shown.
+    EXPECT_TRUE(v->isColumnHidden(0));
+    EXPECT_EQ(m->tickColumn(), j->colunaDe(QStringLiteral("CLIENTE")));
+    EXPECT_TRUE(m->flags(m->index(0, m->tickColumn())) & Qt::ItemIsUserCheckable);
+
+    // Rows by CLIENTE: Bruno Lima, ana souza, Carla Dias, Ana Maria. Space ticks the current row.
+    v->setCurrentIndex(m->index(0, m->tickColumn()));
+    QTest::keyClick(v, Qt::Key_Space);
+    m->setTicked(2, true);
+    j->ClicarTitulo(j->colunaDe(QStringLiteral("NOME")), false);
+    j->edtPesquisa->setText(QStringLiteral("ana"));
+    QTest::keyClick(j->edtPesquisa, Qt::Key_F3);
+    ASSERT_EQ(j->cdsPesquisa.recordCount(), 2);  // the two ticked rows are hidden now
+    m->setTicked(0, true);                       // Ana Maria
+    // Enter in the grid confirms, as anywhere in the window.
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(j->result(), QDialog::Accepted);
+    EXPECT_EQ(j->FvValoresChecked, (QVariantList{4, 1, 3}));  // in the order by NOME
+    ASSERT_EQ(j->FvLinhasChecked.size(), 3);
+    EXPECT_EQ(j->FvLinhasChecked[1].value(QStringLiteral("NOME")).toString(), QStringLiteral("Bruno Lima"));
+    EXPECT_EQ(j->FvLinhasChecked[1].value(QStringLiteral("CLIENTE")).toLongLong(), 10);
+    EXPECT_EQ(j->FvLinhasChecked[2].value(QStringLiteral("NOMEFANTASIA")).toString(), QStringLiteral("CD"));
+
+    // The search function hands the rows over; cancelled, nothing.
+    definirExibidorPesquisa([](TfrmPesquisaGeral& w) {
+        w.show();
+        w.grid->model()->setTicked(1, true);
+        QTest::keyClick(w.edtPesquisa, Qt::Key_F8);
+        return w.result();
+    });
+    c.FbCheckBoxSelect = false;
+    const QList<QVariantMap> linhas = PesquisaVarios(c);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas[0].value(QStringLiteral("NOME")).toString(), QStringLiteral("ana souza"));
+    definirExibidorPesquisa([](TfrmPesquisaGeral& w) {
+        w.show();
+        w.grid->model()->setTicked(1, true);
+        QTest::keyClick(w.edtPesquisa, Qt::Key_Escape);
+        return w.result();
+    });
+    EXPECT_TRUE(PesquisaVarios(c).isEmpty());
     definirExibidorPesquisa(nullptr);
 }
 

@@ -329,6 +329,35 @@ TEST_F(Pedido, GravacoesEExclusaoSaoRegistradasNoLog) {
     EXPECT_EQ(valorUnico("SELECT COUNT(*) FROM FAT0002").toInt(), 0);
 }
 
+// An unsent order that the company already answered with status history (a
+// re-send returned it to "N"): deleting it takes items and history with it,
+// and the log says so once.
+TEST_F(Pedido, ExclusaoDePedidoComHistorico) {
+    TDMFAT0001 m;
+    novoPedido(m);
+    item(m, "P10", 2);
+    m.cdsTABM1.post();
+    const int codigo = m.cdsTABM1.value("CODIGO").toInt();
+    sql(QStringLiteral("INSERT INTO CAD0124 (CODIGO, NOME) VALUES (1, 'RECEBIDO'), (2, 'FATURADO')"));
+    sql(QStringLiteral("INSERT INTO CAD0125 (CODIGO, CODPEDIDO, DATA, STATUS) VALUES "
+                       "(1, ?, '2024-03-01 10:00:00', 1), (2, ?, '2024-03-02 10:00:00', 2), (3, 999, NULL, 1)"),
+        {codigo, codigo});
+    m.PesquisaRapida(codigo);
+    ASSERT_EQ(m.cdsTABD2.recordCount(), 2);
+    sql(QStringLiteral("DELETE FROM SIS0005"));
+    dialogos().limpar();
+
+    m.cdsTABM1.deleteRecord();
+    EXPECT_EQ(textos(), QStringList());
+    EXPECT_TRUE(m.cdsTABM1.isEmpty());
+    EXPECT_EQ(m.cdsTABM1.changeCount(), 0);
+    EXPECT_EQ(valorUnico("SELECT COUNT(*) FROM FAT0001").toInt(), 0);
+    EXPECT_EQ(valorUnico("SELECT COUNT(*) FROM FAT0002").toInt(), 0);
+    EXPECT_EQ(valorUnico("SELECT GROUP_CONCAT(CODPEDIDO) FROM CAD0125").toString(), "999");
+    EXPECT_EQ(valorUnico("SELECT GROUP_CONCAT(OPERACAO || '|' || VALORCHAVE) FROM SIS0005").toString(),
+              "E|" + QString::number(codigo));
+}
+
 TEST_F(Pedido, PedidoEnviadoRecusaEdicaoItensEExclusao) {
     TDMFAT0001 m;
     novoPedido(m);

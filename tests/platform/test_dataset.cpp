@@ -264,6 +264,50 @@ TEST(RecordSetCampos, ObrigatorioConversaoESomenteLeitura) {
     EXPECT_THROW(rs.setValue("SIGLA", "Z"), Erro);  // not editing
 }
 
+// Screens keep the references addField gives and change display properties
+// after opening (labels by settings, read-only by permission).
+TEST(RecordSetCampos, PropriedadesMudamDepoisDeAbertoEReferenciasFicamValidas) {
+    teste::BancoDeTeste banco{false};
+    RecordSet rs;
+    FieldDef& codigo = rs.addField(FieldDef::integer("CODIGO"));
+    std::vector<FieldDef*> outros;
+    for (int i = 0; i < 40; ++i) outros.push_back(&rs.addField(FieldDef::text(QStringLiteral("C%1").arg(i), 5)));
+    FieldDef& vlr = rs.addField(FieldDef::decimal("VLRUNIT").withLabel("Vlr. Unit"));
+    EXPECT_EQ(&codigo, &rs.fieldDef(0));  // later fields did not move it
+    EXPECT_EQ(outros[7], &rs.fieldDef(8));
+    codigo.label = QStringLiteral("Código");
+    rs.createDataSet();
+    EXPECT_EQ(rs.field("CODIGO").displayLabel(), QStringLiteral("Código"));
+
+    RecordSet clone;
+    clone.cloneCursor(rs);
+    QSignalSpy avisos(&rs, &RecordSet::fieldDefsChanged), avisosClone(&clone, &RecordSet::fieldDefsChanged);
+    Field f = rs.field("VLRUNIT");
+    f.setDisplayLabel(QStringLiteral("Preço"));
+    f.setDisplayFormat(QStringLiteral("###,##0.00"));
+    f.setVisible(false);
+    EXPECT_EQ(vlr.label, QStringLiteral("Preço"));
+    EXPECT_EQ(clone.fieldDef(clone.fieldIndex("VLRUNIT")).displayFormat, QStringLiteral("###,##0.00"));
+    EXPECT_FALSE(vlr.visible);
+    EXPECT_EQ(avisos.count(), 3);
+    EXPECT_EQ(avisosClone.count(), 3);
+    EXPECT_EQ(avisos.at(0).at(0).toInt(), rs.fieldIndex("VLRUNIT"));
+
+    // Read-only for the user: code still writes it. Read-only: nobody does.
+    f.setUserReadOnly(true);
+    EXPECT_FALSE(vlr.editableByUser());
+    rs.append();
+    rs.setValue("VLRUNIT", 12.5);
+    EXPECT_DOUBLE_EQ(rs.value("VLRUNIT").toDouble(), 12.5);
+    f.setUserReadOnly(false);
+    f.setReadOnly(true);
+    EXPECT_THROW(rs.setValue("VLRUNIT", 1), Erro);
+    EXPECT_DOUBLE_EQ(rs.value("VLRUNIT").toDouble(), 12.5);
+    f.setReadOnly(false);
+    EXPECT_TRUE(vlr.editableByUser());
+    rs.post();
+}
+
 // ---- Change log ----------------------------------------------------------------------
 
 TEST_F(Pessoas, LogDeAlteracoesPorLinhaECancelarTudo) {
@@ -624,6 +668,53 @@ TEST_F(ComPedidos, MestreEDetalhesNumaTransacao) {
     EXPECT_EQ(pedido.changeCount(), 0);
     EXPECT_EQ(texto("SELECT GROUP_CONCAT(CODITEM || ':' || QTDE, ',') FROM (SELECT * FROM FAT0002 WHERE CODPEDIDO = 1 ORDER BY CODITEM)"),
               QStringLiteral("1:3,3:1,10:1"));
+}
+
+// A history read with its master, without a key: declared read-only it is
+// never written, refuses changes, and its rows go when the master is deleted.
+TEST_F(ComPedidos, DetalheSomenteLeituraSaiComOMestreSemComandosProprios) {
+    executarSQL("INSERT INTO CAD0124 (CODIGO, NOME) VALUES (1, 'RECEBIDO')");
+    executarSQL("INSERT INTO CAD0125 (CODIGO, CODPEDIDO, DATA, STATUS) VALUES "
+                "(1, 1, '2024-03-01 10:00:00', 1), (2, 1, '2024-03-02 10:00:00', 1), (3, 2, NULL, 1)");
+    RecordSet historico{QStringLiteral("cdsTABD2")};
+    historico.setCommandText("SELECT A.CODPEDIDO, A.DATA, B.NOME STATUS FROM CAD0125 A "
+                             "INNER JOIN CAD0124 B ON B.CODIGO = A.STATUS WHERE A.CODPEDIDO = :CODIGO");
+    historico.addField(FieldDef::integer("CODPEDIDO"));
+    historico.addField(FieldDef::dateTime("DATA"));
+    historico.addField(FieldDef::text("STATUS", 50).joined());
+    historico.setUpdateTable("CAD0125");
+    historico.setReadOnly(true);
+    pedido.addDetail(historico, {{"CODPEDIDO", "CODIGO"}});
+    pedido.setParam("PARCODIGO", 1);
+    pedido.open();
+    ASSERT_EQ(historico.recordCount(), 2);
+
+    for (auto& [nome, acao] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"insert", [&] { historico.append(); }},
+             {"edit", [&] { historico.edit(); }},
+             {"delete", [&] { historico.deleteRecord(); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_THROW(acao(), Erro);
+        EXPECT_EQ(historico.state(), RecordState::Browse);
+        EXPECT_EQ(historico.recordCount(), 2);
+    }
+    EXPECT_FALSE(pedido.editing());
+
+    // Master and items change and are written; the history is left alone.
+    itens.first();
+    itens.edit();
+    itens.setValue("QTDE", 9);
+    itens.post();
+    pedido.post();
+    EXPECT_EQ(pedido.applyUpdates(0), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM CAD0125 WHERE CODPEDIDO = 1"), 2);
+
+    pedido.deleteRecord();
+    EXPECT_EQ(pedido.applyUpdates(0), 0);
+    EXPECT_TRUE(recusas.isEmpty());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0001 WHERE CODIGO = 1"), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FAT0002 WHERE CODPEDIDO = 1"), 0);
+    EXPECT_EQ(texto("SELECT GROUP_CONCAT(CODIGO) FROM CAD0125"), QStringLiteral("3"));
 }
 
 TEST_F(ComPedidos, NovoMestreLevaSuaChaveAosDetalhes) {

@@ -174,18 +174,30 @@ TEST_F(Widgets, CoresMarcasDeOrdemMarcacaoERodapes) {
     }
     EXPECT_FALSE(m.sortMark(nome).has_value());
 
-    // Ticks follow the rows, not the positions.
+    // Ticks belong to the rows: kept across sorting and filtering, listed in
+    // the current order, forgotten when their row is gone.
     m.setTickBoxes(true);
     EXPECT_TRUE(m.flags(m.index(0, 0)) & Qt::ItemIsUserCheckable);
     EXPECT_TRUE(m.tickedBookmarks().isEmpty());
+    const Bookmark ana = rs.bookmarkAt(1), carla = rs.bookmarkAt(2);
     m.setData(m.index(1, 0), Qt::Checked, Qt::CheckStateRole);  // Ana
-    emit titulos->sectionClicked(0);  // re-sorting clears the ticks
-    EXPECT_TRUE(m.tickedBookmarks().isEmpty());
-    m.setData(m.index(0, 0), Qt::Checked, Qt::CheckStateRole);
-    const Bookmark marcado = rs.bookmarkAt(0);
+    m.setData(m.index(2, 0), Qt::Checked, Qt::CheckStateRole);  // Carla
+    emit titulos->sectionClicked(0);  // descending: Carla, Ana, Bruno
+    EXPECT_EQ(m.tickedBookmarks(), (QList<Bookmark>{carla, ana}));
+    EXPECT_EQ(m.data(m.index(rs.rowOf(ana), 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(m.data(m.index(rs.rowOf(ana) + 1, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    rs.setFilter([](RecordSet& r) { return r.value("NOME").toString() != QStringLiteral("Ana"); });
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.tickedBookmarks(), (QList<Bookmark>{carla, ana}));  // a hidden row keeps its tick
     rs.setOrder("NOME");
-    EXPECT_EQ(m.tickedBookmarks(), QList<Bookmark>{marcado});
-    EXPECT_EQ(m.data(m.index(m.rowCount() - 1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(m.tickedBookmarks(), (QList<Bookmark>{ana, carla}));
+    rs.clearFilter();
+    EXPECT_EQ(m.data(m.index(rs.rowOf(ana), 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    rs.gotoBookmark(ana);
+    rs.deleteRecord();
+    EXPECT_EQ(m.tickedBookmarks(), QList<Bookmark>{carla});
+    rs.cancelUpdates();
+    m.clearTicks();
 
     // Footers follow the edits.
     EXPECT_FALSE(grade.footerView()->isVisibleTo(&grade));
@@ -347,6 +359,219 @@ TEST_F(Widgets, NavegadorHabilitaPeloEstadoEConfirmaExclusao) {
     EXPECT_FALSE(nav.isEnabled(NavButton::Delete));
     EXPECT_TRUE(nav.click(NavButton::Insert));
     EXPECT_EQ(vazio.state(), RecordState::Insert);
+}
+
+// ---- Grid entry by keys ------------------------------------------------------
+
+namespace {
+
+// A small entry screen over an item list, as the order and customer windows
+// build theirs: a product typed or searched (F3 / the cell button) that fills
+// its name, a name only code writes, a drop-down type, a quantity that a
+// suspended product may not take, a returned-item tick box, and a unit only
+// the search sets.
+class TelaItens : public ::testing::Test {
+protected:
+    void TearDown() override {
+        definirFormatadorNumero(nullptr);
+        definirMotorMascara({});
+    }
+    void SetUp() override {
+        ligarFormatos();
+        rs.addField(FieldDef::text("PRODUTO", 10).withLabel("Produto"));
+        rs.addField(FieldDef::text("NOMEPRODUTO", 30).withLabel("Descrição").asUserReadOnly());
+        rs.addField(FieldDef::text("TIPO", 1).withLabel("Tipo"));
+        rs.addField(FieldDef::decimal("QTDE").withLabel("Qtde"));
+        rs.addField(FieldDef::text("DEVOLVEU", 1).withLabel("Devolveu"));
+        rs.addField(FieldDef::text("UNIDADE", 5).withLabel("Unidade").asUserReadOnly());
+        rs.onValidate("PRODUTO", [this](Field f) {
+            const QMap<QString, QString> nomes{{"P1", "Camisa"}, {"P2", "Calça"}, {"SUSP", "Suspenso"}};
+            if (!f.isNull() && !nomes.contains(f.asString())) {
+                MensagemAtencao(QStringLiteral("Produto não cadastrado ou inativo."));
+                Abort();
+            }
+            rs.setValue("NOMEPRODUTO", nomes.value(f.asString()));
+        });
+        rs.createDataSet();
+        for (auto [p, t, q] : {std::tuple{"P1", "T", 1.0}, std::tuple{"SUSP", "C", 0.0}}) {
+            rs.append();
+            rs.setValue("PRODUTO", p);
+            rs.setValue("TIPO", t);
+            rs.setValue("QTDE", q);
+            rs.setValue("DEVOLVEU", "N");
+            rs.setValue("UNIDADE", "UN");
+            rs.post();
+        }
+        rs.first();
+
+        grade = new DataGrid(&rs, &janela);
+        RecordSetModel* m = grade->model();
+        m->setPickListColumn("TIPO", {"T=Telefone", "C=Celular", "F=Fax"});
+        m->setCheckBoxColumn("DEVOLVEU");
+        m->setCellEditable([this, m](int row, int col) {
+            return !(col == m->columnOf("QTDE") && rs.valueAt(row, rs.fieldIndex("PRODUTO")).toString() == "SUSP");
+        });
+        m->setAlternateRowBackground([](int row) -> std::optional<QColor> {
+            if ((row + 1) % 2 == 0) return QColor(Qt::lightGray);
+            return std::nullopt;
+        });
+        m->setRowBackground([this](int row) -> std::optional<QColor> {
+            if (rs.valueAt(row, rs.fieldIndex("DEVOLVEU")).toString() == "S") return QColor(255, 176, 176);
+            return std::nullopt;
+        });
+        grade->setSearchColumn("PRODUTO");
+        grade->setSearchColumn("UNIDADE");
+        grade->setSearchHandler([this](const QString& campo) {
+            pesquisas << campo;
+            rs.edit();
+            rs.setValue(campo, campo == "PRODUTO" ? "P1" : "CX");
+        });
+        QObject::connect(grade, &DataGrid::enterPastEnd, [this] { ++fimDaGrade; });
+        janela.resize(900, 300);
+        grade->resize(900, 300);
+        janela.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+        QApplication::setActiveWindow(&janela);
+        grade->view()->setFocus();
+        grade->view()->setCurrentIndex(m->index(0, col("PRODUTO")));
+    }
+
+    int col(const char* campo) const { return grade->model()->columnOf(QString::fromLatin1(campo)); }
+    QModelIndex atual() const { return grade->view()->currentIndex(); }
+    // Keys go where a user's would: to the widget that has the focus.
+    void tecla(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+    void digitar(const char* texto) {
+        for (const QChar c : QString::fromUtf8(texto)) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
+    QString valor(int row, const char* campo) { return rs.valueAt(row, rs.fieldIndex(QString::fromLatin1(campo))).toString(); }
+
+    teste::BancoDeTeste banco{false};
+    RecordSet rs{QStringLiteral("cdsItens")};
+    QWidget janela;
+    DataGrid* grade = nullptr;
+    QStringList pesquisas;
+    int fimDaGrade = 0;
+};
+
+} // namespace
+
+TEST_F(TelaItens, DigitacaoPorTeclasPulaCelulasSomenteLeitura) {
+    RecordSetModel* m = grade->model();
+    // Product typed: its name filled; Enter skips the name (read-only for the user).
+    digitar("P2");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(valor(0, "PRODUTO"), "P2");
+    EXPECT_EQ(valor(0, "NOMEPRODUTO"), QStringLiteral("Calça"));
+    EXPECT_EQ(atual().column(), col("TIPO"));
+
+    // Drop-down: a letter picks the name, the code is stored, the name shown.
+    digitar("F");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(valor(0, "TIPO"), "F");
+    EXPECT_EQ(m->data(m->index(0, col("TIPO"))).toString(), "Fax");
+    EXPECT_EQ(atual().column(), col("QTDE"));
+
+    digitar("3");
+    tecla(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(rs.valueAt(0, rs.fieldIndex("QTDE")).toDouble(), 3.0);
+    EXPECT_EQ(atual().column(), col("DEVOLVEU"));
+
+    // Tick box: Space ticks ("S"), and the row takes its colour over the even-row one.
+    tecla(Qt::Key_Space);
+    EXPECT_EQ(valor(0, "DEVOLVEU"), "S");
+    EXPECT_EQ(m->data(m->index(0, col("DEVOLVEU")), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 176, 176));
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::lightGray));
+
+    // Enter after the last editable cell (UNIDADE is searched, not typed) goes to
+    // the next row, which posts the one left.
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(atual(), m->index(1, col("PRODUTO")));
+    EXPECT_EQ(rs.recNo(), 2);
+    EXPECT_EQ(rs.state(), RecordState::Browse);
+    EXPECT_EQ(banco.dialogos().textos(), QStringList());
+
+    // The suspended product's quantity: skipped by Enter, not typed into.
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(atual().column(), col("TIPO"));
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(atual().column(), col("DEVOLVEU"));
+    tecla(Qt::Key_Left);
+    EXPECT_EQ(atual().column(), col("QTDE"));
+    EXPECT_FALSE(m->flags(atual()) & Qt::ItemIsEditable);
+    digitar("7");
+    EXPECT_DOUBLE_EQ(rs.valueAt(1, rs.fieldIndex("QTDE")).toDouble(), 0.0);
+    EXPECT_EQ(rs.state(), RecordState::Browse);
+
+    // Enter on the last cell of the last row: the screen is told.
+    tecla(Qt::Key_Right);
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(fimDaGrade, 1);
+}
+
+TEST_F(TelaItens, PesquisaNaCelulaPorF3EPeloBotao) {
+    RecordSetModel* m = grade->model();
+    // F3 on a column only the search sets.
+    grade->view()->setCurrentIndex(m->index(0, col("UNIDADE")));
+    EXPECT_FALSE(m->flags(atual()) & Qt::ItemIsEditable);
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(pesquisas, QStringList{"UNIDADE"});
+    EXPECT_EQ(valor(0, "UNIDADE"), "CX");
+    // F3 on a column without a search does nothing.
+    tecla(Qt::Key_Left);
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(pesquisas.size(), 1);
+
+    // F3 while typing a product: the search's choice wins over the text typed.
+    grade->view()->setCurrentIndex(m->index(0, col("PRODUTO")));
+    digitar("ZZ");
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(pesquisas.last(), "PRODUTO");
+    EXPECT_EQ(valor(0, "PRODUTO"), "P1");
+    EXPECT_EQ(valor(0, "NOMEPRODUTO"), "Camisa");
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty());
+
+    // An unknown product typed: refused with its message, the cell stays.
+    digitar("ZZ");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(banco.dialogos().textos(), QStringList{QStringLiteral("Produto não cadastrado ou inativo.")});
+    EXPECT_EQ(valor(0, "PRODUTO"), "P1");
+    EXPECT_EQ(atual().column(), col("PRODUTO"));
+
+    // The cell's button, on the current row only.
+    const QRect botao = grade->searchButtonRect(atual());
+    ASSERT_FALSE(botao.isNull());
+    EXPECT_TRUE(grade->searchButtonRect(m->index(1, col("PRODUTO"))).isNull());
+    QTest::mouseClick(grade->view()->viewport(), Qt::LeftButton, {}, botao.center());
+    EXPECT_EQ(pesquisas.size(), 3);
+}
+
+TEST_F(TelaItens, PropriedadesDosCamposSeguemAGradeEOsControles) {
+    RecordSetModel* m = grade->model();
+    auto* edicao = new DBEdit(&rs, "QTDE", &janela);
+    EXPECT_FALSE(edicao->isReadOnly());
+    rs.field("QTDE").setDisplayLabel("Quantidade");
+    EXPECT_EQ(m->headerData(col("QTDE"), Qt::Horizontal).toString(), "Quantidade");
+    rs.field("QTDE").setDisplayFormat("0.000");
+    EXPECT_EQ(m->data(m->index(0, col("QTDE"))).toString(), "1,000");
+
+    // Read-only for the user: neither grid nor edit take typing.
+    rs.field("QTDE").setUserReadOnly(true);
+    EXPECT_TRUE(edicao->isReadOnly());
+    EXPECT_FALSE(m->isCellEditable(0, col("QTDE")));
+    EXPECT_FALSE(m->setData(m->index(0, col("QTDE")), "9"));
+    rs.field("QTDE").setUserReadOnly(false);
+    EXPECT_TRUE(m->isCellEditable(0, col("QTDE")));
+    m->setColumnEditable("QTDE", false);
+    EXPECT_FALSE(m->isCellEditable(0, col("QTDE")));
+
+    // A field hidden leaves the grid; the other columns keep their widths.
+    grade->view()->setColumnWidth(col("UNIDADE"), 77);
+    rs.field("TIPO").setVisible(false);
+    EXPECT_EQ(col("TIPO"), -1);
+    EXPECT_EQ(grade->view()->columnWidth(col("UNIDADE")), 77);
+    rs.field("TIPO").setVisible(true);
+    EXPECT_GE(col("TIPO"), 0);
 }
 
 // Names are received with XML escapes and stored so; a box the user cannot type
