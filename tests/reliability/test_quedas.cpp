@@ -27,6 +27,12 @@ using kivaro::teste::ServidorEmpresa;
 
 namespace {
 
+// The helper programs; the environment may point at copies (a long round runs
+// from copies while the tree is rebuilt).
+QString executavelDe(const char* variavel, const char* padrao) {
+    return qEnvironmentVariableIsSet(variavel) ? qEnvironmentVariable(variavel) : QString::fromUtf8(padrao);
+}
+
 bool copiarPasta(const QString& de, const QString& para) {
     QDir().mkpath(para);
     QDirIterator it(de, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
@@ -104,7 +110,7 @@ protected:
         // The demo company published (zipped) on a store of its own.
         const QString empresa = base->filePath(QStringLiteral("empresa"));
         QProcess gerador;
-        gerador.start(QStringLiteral(KIVARO_DATA_GENERATOR), {QStringLiteral("--preset"), QStringLiteral("demo"),
+        gerador.start(executavelDe("KIVARO_DATA_GENERATOR", KIVARO_DATA_GENERATOR), {QStringLiteral("--preset"), QStringLiteral("demo"),
                                                                QStringLiteral("--saida"), empresa});
         ASSERT_TRUE(gerador.waitForFinished(60000));
         ASSERT_EQ(gerador.exitCode(), 0);
@@ -137,7 +143,7 @@ protected:
     static void iniciarFilho(QProcess& p, const QString& programa, const QString& url, int importacoes = -1) {
         QStringList args{programa, url};
         if (importacoes >= 0) args << QString::number(importacoes);
-        p.setProgram(QStringLiteral(KIVARO_RECEBIMENTO_FILHO));
+        p.setProgram(executavelDe("KIVARO_RECEBIMENTO_FILHO", KIVARO_RECEBIMENTO_FILHO));
         p.setArguments(args);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start();
