@@ -11,10 +11,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tam) {
     const qsizetype barra = texto.indexOf(QLatin1Char('|'));
     const QString mascara = barra < 0 ? QStringLiteral("99.999.999/9999-99") : texto.left(barra);
     const QString valor = barra < 0 ? texto : texto.mid(barra + 1);
-    (void)kivaro::FloatNullXML(valor);
-    (void)kivaro::DataXML(valor);
-    (void)kivaro::StringXML(valor, 0);
-    (void)kivaro::StrToDataTimeWS(valor);
-    (void)kivaro::FormatarString(mascara.left(64), valor.left(256));
+    // Refusing a value by an exception is the readers' way; anything else
+    // (a crash, a hang, a sanitizer report) is a finding.
+    auto tentar = [](auto f) {
+        try {
+            f();
+        } catch (const std::exception&) {
+        }
+    };
+    tentar([&] { (void)kivaro::FloatNullXML(valor); });
+    tentar([&] { (void)kivaro::DataXML(valor); });
+    tentar([&] { (void)kivaro::StringXML(valor, 0); });
+    tentar([&] { (void)kivaro::StrToDataTimeWS(valor); });
+    tentar([&] { (void)kivaro::FormatarString(mascara.left(64), valor.left(256)); });
     return 0;
 }
