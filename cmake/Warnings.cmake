@@ -1,13 +1,18 @@
 # Project-wide warnings and sanitizers, applied through an interface target that
 # every library, program and test links.
 add_library(kivaro_options INTERFACE)
-target_compile_options(kivaro_options INTERFACE -Wall -Wextra -Wpedantic)
+if(MSVC)
+  # Sources are UTF-8 (Portuguese texts); standard conformance as with GCC.
+  target_compile_options(kivaro_options INTERFACE /W4 /utf-8 /permissive- /Zc:__cplusplus)
+else()
+  target_compile_options(kivaro_options INTERFACE -Wall -Wextra -Wpedantic)
+endif()
 target_compile_definitions(kivaro_options INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 if(KIVARO_WERROR)
-  target_compile_options(kivaro_options INTERFACE -Werror)
+  target_compile_options(kivaro_options INTERFACE $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
 endif()
-if(KIVARO_SANITIZE)
+if(KIVARO_SANITIZE AND NOT MSVC)
   target_compile_options(kivaro_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(kivaro_options INTERFACE -fsanitize=address,undefined)

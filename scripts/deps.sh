@@ -10,7 +10,8 @@ PACOTES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libxcb1-dev libxcb-keysyms1-dev
-  xvfb xauth zip unzip
+  xvfb xauth x11-utils zip unzip
+  g++-mingw-w64-x86-64 wine wine64
   python3-pyftpdlib
   fonts-liberation poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui xdg-utils
 )

@@ -10,8 +10,7 @@
 #include <mutex>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
-#include <wininet.h>
+#include "platform/os/win/ConexaoWin.h"
 #endif
 
 namespace kivaro {
@@ -26,13 +25,10 @@ QString lerTexto(const char* caminho) {
 
 #ifdef Q_OS_WIN
 
+// The internet library's connected-state query (modem, network, proxy).
 class VerificadorSistema : public VerificadorConexao {
 public:
-    bool conectado() override {
-        DWORD estado = 0;
-        if (!InternetGetConnectedState(&estado, 0)) return false;
-        return (estado & (INTERNET_CONNECTION_MODEM | INTERNET_CONNECTION_LAN | INTERNET_CONNECTION_PROXY)) != 0;
-    }
+    bool conectado() override { return win::conectadoInternet(); }
 };
 
 #else

@@ -1,74 +1,35 @@
-// Simple MAPI hand-over for Windows: MAPI32.DLL is loaded for the call and
-// released afterwards. Compiled on Windows only.
-#include "platform/os/EntregaEmail.h"
+// Simple MAPI hand-over (Windows): the message is turned into plain texts here
+// and handed over by the Windows unit, which loads MAPI32.DLL for the call.
+#include "platform/os/EntregaEmailMapi.h"
 
-#ifdef Q_OS_WIN
-
-#include <QByteArray>
 #include <QDir>
-#include <vector>
-#include <windows.h>
-#include <mapi.h>
 
 namespace kivaro {
 
-namespace {
+static_assert(EmailSemPrograma == win::MapiSemBiblioteca && EmailSemFuncao == win::MapiSemFuncao);
 
+win::MensagemMapi mensagemMapi(const MensagemEmail& m) {
+    const auto t = [](const QString& s) { return s.toLocal8Bit().toStdString(); };
+    win::MensagemMapi r;
+    r.assunto = t(m.assunto);
+    r.texto = t(m.texto);
+    if (!m.remetenteEndereco.isEmpty()) {
+        r.remetenteEndereco = t(m.remetenteEndereco);
+        r.remetenteNome = t(m.remetenteNome);
+    }
+    for (const QString& d : m.destinatarios) r.destinatarios.push_back(t(d));
+    if (!m.anexos.isEmpty()) r.anexo = t(QDir::toNativeSeparators(m.anexos.first()));
+    r.janelaPai = static_cast<std::uintptr_t>(m.janelaPai);
+    return r;
+}
+
+#ifdef Q_OS_WIN
+
+namespace {
 class EntregaMapi : public EntregaEmail {
 public:
-    int entregar(const MensagemEmail& m) override {
-        HMODULE biblioteca = LoadLibraryW(L"MAPI32.DLL");
-        if (!biblioteca) return EmailSemPrograma;
-        auto enviar = reinterpret_cast<LPMAPISENDMAIL>(GetProcAddress(biblioteca, "MAPISendMail"));
-        if (!enviar) {
-            FreeLibrary(biblioteca);
-            return EmailSemFuncao;
-        }
-        // Simple MAPI takes texts in the system's ANSI code page.
-        std::vector<QByteArray> textos;
-        const auto c = [&](const QString& s) -> LPSTR {
-            textos.push_back(s.toLocal8Bit());
-            return textos.back().data();
-        };
-        textos.reserve(8 + 2 * static_cast<size_t>(m.destinatarios.size()));
-
-        MapiMessage msg{};
-        msg.lpszSubject = c(m.assunto);
-        msg.lpszNoteText = c(m.texto);
-
-        MapiRecipDesc remetente{};
-        if (!m.remetenteEndereco.isEmpty()) {
-            remetente.ulRecipClass = MAPI_ORIG;
-            remetente.lpszName = c(m.remetenteNome.isEmpty() ? m.remetenteEndereco : m.remetenteNome);
-            remetente.lpszAddress = c(QStringLiteral("SMTP:") + m.remetenteEndereco);
-            msg.lpOriginator = &remetente;
-        }
-        std::vector<MapiRecipDesc> destinatarios;
-        for (const QString& d : m.destinatarios) {
-            MapiRecipDesc r{};
-            r.ulRecipClass = MAPI_TO;
-            r.lpszName = c(d);
-            r.lpszAddress = c(QStringLiteral("SMTP:") + d);
-            destinatarios.push_back(r);
-        }
-        msg.nRecipCount = static_cast<ULONG>(destinatarios.size());
-        msg.lpRecips = destinatarios.empty() ? nullptr : destinatarios.data();
-
-        MapiFileDesc anexo{};
-        if (!m.anexos.isEmpty()) {
-            anexo.nPosition = static_cast<ULONG>(-1);
-            anexo.lpszPathName = c(QDir::toNativeSeparators(m.anexos.first()));
-            msg.nFileCount = 1;
-            msg.lpFiles = &anexo;
-        }
-        // Log on with the user interface and show the compose window (9).
-        const FLAGS flags = MAPI_LOGON_UI | MAPI_DIALOG;
-        const ULONG r = enviar(0, static_cast<ULONG_PTR>(m.janelaPai), &msg, flags, 0);
-        FreeLibrary(biblioteca);
-        return static_cast<int>(r);
-    }
+    int entregar(const MensagemEmail& m) override { return win::enviarMapi(mensagemMapi(m)); }
 };
-
 } // namespace
 
 EntregaEmail& entregaEmailMapi() {
@@ -76,6 +37,6 @@ EntregaEmail& entregaEmailMapi() {
     return mapi;
 }
 
-} // namespace kivaro
-
 #endif
+
+} // namespace kivaro

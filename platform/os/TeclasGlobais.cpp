@@ -14,6 +14,21 @@
 
 namespace kivaro {
 
+win::TeclaSistema teclaSistemaWindows(QKeyCombination tecla) {
+    win::TeclaSistema t;
+    const Qt::KeyboardModifiers m = tecla.keyboardModifiers();
+    t.ctrl = m.testFlag(Qt::ControlModifier);
+    t.shift = m.testFlag(Qt::ShiftModifier);
+    t.alt = m.testFlag(Qt::AltModifier);
+    t.logotipo = m.testFlag(Qt::MetaModifier);
+    const Qt::Key k = tecla.key();
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        t.codigoVirtual = win::codigoTeclaFuncao(static_cast<int>(k - Qt::Key_F1) + 1);
+    else if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        t.codigoVirtual = win::codigoTeclaCaractere(static_cast<char>(k));
+    return t;
+}
+
 #if defined(KIVARO_TECLAS_X11)
 namespace {
 
@@ -81,6 +96,14 @@ bool TeclasGlobais::registrar(int id, const QKeySequence& tecla) {
             filtroInstalado_ = true;
         }
     }
+#elif defined(Q_OS_WIN)
+    // WM_HOTKEY reaches the main window; the filter turns it into `acionada`.
+    janelaSistema_ = static_cast<std::uintptr_t>(janela_->winId());
+    r.sistema = win::registrarTeclaSistema(janelaSistema_, id, teclaSistemaWindows(combinacao));
+    if (r.sistema && !filtroInstalado_) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        filtroInstalado_ = true;
+    }
 #endif
     if (!r.sistema) {
         // Where the window system refuses the key it is at least a shortcut
@@ -108,6 +131,13 @@ void TeclasGlobais::liberarTodas() {
         QCoreApplication::instance()->removeNativeEventFilter(this);
         filtroInstalado_ = false;
     }
+#elif defined(Q_OS_WIN)
+    for (const Registro& r : registros_)
+        if (r.sistema) win::liberarTeclaSistema(janelaSistema_, r.id);
+    if (filtroInstalado_ && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        filtroInstalado_ = false;
+    }
 #endif
     registros_.clear();
 }
@@ -123,6 +153,18 @@ bool TeclasGlobais::nativeEventFilter(const QByteArray& tipo, void* mensagem, qi
         if (r.sistema && r.codigoTecla == k->detail && r.modificadores == mods) {
             const int id = r.id;
             // Handled after the native event, on the window's thread.
+            QMetaObject::invokeMethod(this, [this, id] { emit acionada(id); }, Qt::QueuedConnection);
+            return true;
+        }
+    }
+#elif defined(Q_OS_WIN)
+    // The dispatcher sees thread and window messages first; a key consumed
+    // there is not seen again by the window procedure.
+    if (tipo != "windows_dispatcher_MSG" && tipo != "windows_generic_MSG") return false;
+    const int id = win::idTeclaAcionada(mensagem);
+    if (id == 0) return false;
+    for (const Registro& r : registros_) {
+        if (r.sistema && r.id == id) {
             QMetaObject::invokeMethod(this, [this, id] { emit acionada(id); }, Qt::QueuedConnection);
             return true;
         }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QVector>
 
+#include "platform/os/win/TeclasWin.h"
+
 class QWidget;
 
 namespace kivaro {
@@ -40,6 +42,11 @@ private:
     QWidget* janela_;
     QVector<Registro> registros_;
     bool filtroInstalado_ = false;
+    std::uintptr_t janelaSistema_ = 0;   // native window that holds the Windows hot keys
 };
+
+// The key combination as Windows registers it (Ctrl+F2: control, VK_F2); a key
+// other than F1..F24, a letter or a digit has no code.
+win::TeclaSistema teclaSistemaWindows(QKeyCombination tecla);
 
 } // namespace kivaro

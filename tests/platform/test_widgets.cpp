@@ -587,7 +587,7 @@ TEST_F(Widgets, CaixaSomenteLeituraMostraNomeRecebidoDecodificado) {
     nomes.setValue("NOMEFIXO", "Guimarães &amp; Filhos");
     nomes.post();
     nomes.mergeChangeLog();
-    const_cast<FieldDef&>(nomes.fieldDef(nomes.fieldIndex("NOMEFIXO"))).asReadOnly();
+    nomes.field("NOMEFIXO").setUserReadOnly(true);
     QWidget janela;
     auto* editavel = new DBEdit(&nomes, "NOME", &janela);
     auto* fixo = new DBEdit(&nomes, "NOMEFIXO", &janela);
