@@ -9,11 +9,13 @@
 #include "platform/dataset/RecordSet.h"
 #include "platform/dialogs/Dialogs.h"
 #include "server/VendasDispositivoDM.h"
+#include "server/api.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <optional>
 #include <pugixml.hpp>
 
 namespace kivaro {
@@ -26,12 +28,24 @@ AvisosMensagens& avisosMensagens() {
 }
 
 namespace {
-// A name from the server that stays inside the download folder.
-bool nomeSeguro(const QString& nome) {
-    return !nome.isEmpty() && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\')) &&
-           !nome.contains(QLatin1String("..")) && !QDir::isAbsolutePath(nome) && !nome.contains(QLatin1Char(':'));
-}
+// Set while the notices of a folder are imported in one write: the "Avisos"
+// button is told once, after the commit, when other connections see them.
+thread_local bool tlAvisoAdiado = false;
+thread_local bool tlAvisoPendente = false;
+// The names the notice import reads (see PercorreArquivosMensagens).
+const QString kFiltroMensagens = QStringLiteral("MSG*.xml");
 } // namespace
+
+bool NomeArquivoMensagemValido(const QString& nome) {
+    if (nome.isEmpty() || nome.size() > 100) return false;
+    // Inside the download folder, and a name every file system can hold.
+    for (const QChar c : nome)
+        if (c.unicode() < 0x20 || c == QChar(0x7F) || QStringLiteral("/\\:*?\"<>|").contains(c)) return false;
+    if (nome.contains(QLatin1String("..")) || QDir::isAbsolutePath(nome) || nome != nome.trimmed()) return false;
+    // Exactly what the import enumerates: "MSG*.xml", letter case ignored.
+    return QDir::match(kFiltroMensagens, nome) && nome.startsWith(QLatin1String("MSG"), Qt::CaseInsensitive) &&
+           nome.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+}
 
 void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioDown) {
     if (!DMPrincipal || !DMVendasDispositivo) return;
@@ -42,15 +56,31 @@ void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioD
     } libera;
     TabelaMemoria cds = tabelaArquivosDispositivo();
     DMVendasDispositivo->ListarArquivos(cds, sCodDispositivo, QStringLiteral("UP"), QString(), QStringLiteral("N"));
+    // A name that cannot be taken or a file that cannot be written is reported
+    // in the API log and left unmarked on the server; the others go on.
+    auto relatar = [](const QString& motivo, const QString& nome) {
+        QString visivel = nome;
+        for (QChar& c : visivel)
+            if (c.unicode() < 0x20) c = QLatin1Char('?');
+        GravarTextoArquivo(QStringLiteral("Aviso não recebido (") + visivel + QStringLiteral("): ") + motivo, ArquivoLog());
+    };
     for (int i = 0; i < cds.quantidade(); ++i) {
         const QString nome = cds.texto(i, QStringLiteral("nomearquivo")).trimmed();
         if (!nome.toUpper().contains(QStringLiteral("MSG"))) continue;
-        if (!nomeSeguro(nome)) continue;
+        if (!NomeArquivoMensagemValido(nome)) {
+            relatar(QStringLiteral("nome de arquivo inválido"), nome);
+            continue;
+        }
         const QString caminho = QDir(sDiretorioDown).filePath(nome);
         if (QFileInfo::exists(caminho)) QFile::remove(caminho);
         QFile f(caminho);
         const QByteArray conteudo = cds.bytes(i, QStringLiteral("arquivo"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size()) return;
+        if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size()) {
+            relatar(QStringLiteral("não foi possível gravar o arquivo: ") + f.errorString(), nome);
+            f.close();
+            f.remove();
+            continue;
+        }
         f.close();
         if (QFileInfo::exists(caminho))
             DMVendasDispositivo->AtualizaArquivosDispositivo(cds.texto(i, QStringLiteral("dispositivo")), QString(),
@@ -62,12 +92,34 @@ void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioD
 void PercorreArquivosMensagens(const QString& sDiretorioDown) {
     const QDir pasta(sDiretorioDown);
     const QStringList nomes =
-        pasta.entryList({QStringLiteral("MSG*.xml")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        pasta.entryList({kFiltroMensagens}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    if (nomes.isEmpty()) return;
+    // The notices do not wait behind another writer (a receive run's long
+    // file): the write lock is tried for a moment, and when it is taken the
+    // files stay for the next fetch, without a word.
+    std::optional<Transacao> escrita;
+    executarSQL(QStringLiteral("PRAGMA busy_timeout = %1").arg(kEsperaEscritaMensagensMs));
+    try {
+        escrita.emplace();
+    } catch (const ErroBanco&) {
+    }
+    executarSQL(QStringLiteral("PRAGMA busy_timeout = 30000"));
+    if (!escrita) return;
+    QStringList importados;
+    struct Adiar {
+        Adiar() { tlAvisoAdiado = true, tlAvisoPendente = false; }
+        ~Adiar() { tlAvisoAdiado = false; }
+    } adiar;
     for (const QString& nome : nomes) {
         if (QFileInfo(nome).suffix().toUpper() != QLatin1String("XML")) continue;
         const QString caminho = pasta.filePath(nome);
-        if (CadastraAtualizaMensagem(caminho)) QFile::remove(caminho);
+        if (CadastraAtualizaMensagem(caminho)) importados << caminho;
     }
+    escrita->commit();
+    // Deleted once their rows are committed; the "Avisos" button counts again
+    // now that other connections see them.
+    for (const QString& caminho : importados) QFile::remove(caminho);
+    if (tlAvisoPendente) emit avisosMensagens().alteradas();
 }
 
 bool CadastraAtualizaMensagem(const QString& sNomeArquivo) {
@@ -104,7 +156,10 @@ bool CadastraAtualizaMensagem(const QString& sNomeArquivo) {
             InsertTabela(QStringLiteral("MSG"),
                          {QStringLiteral("CODIGO"), QStringLiteral("DATA"), QStringLiteral("MSG"), QStringLiteral("LIDA")},
                          {iCodigo, vData, textos[2], QStringLiteral("N")}, {tpNumeric, tpDate, tpString, tpString});
-        emit avisosMensagens().alteradas();
+        if (tlAvisoAdiado)
+            tlAvisoPendente = true;
+        else
+            emit avisosMensagens().alteradas();
         return true;
     } catch (const std::exception&) {
         return false;

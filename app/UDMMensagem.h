@@ -15,12 +15,21 @@ QString DataMensagemExibida(const QString& sData);
 // Number of company notices not yet read (rows whose LIDA is empty are not counted).
 int TemMensagensNaoLida();
 
+// Whether a server file name is one the notice import reads ("MSG*.xml") and
+// can be written inside the download folder as it is.
+bool NomeArquivoMensagemValido(const QString& nome);
+
 // Fetches the device's new notice files ("MSG" in the name) from the server
-// into the download folder and marks them taken. Skipped while a
-// synchronisation runs; holds the run guard while it works.
+// into the download folder and marks them taken. A name the import would not
+// read, or a file that cannot be written, is reported in the API log, left on
+// the server and skipped. Skipped while a synchronisation runs; holds the run
+// guard while it works.
 void BuscaMensagensWS(const QString& sCodDispositivo, const QString& sDiretorioDown);
-// Imports every notice file ("MSG*.xml") of the download folder, deleting the
-// files imported.
+// Imports every notice file ("MSG*.xml") of the download folder in one write,
+// deleting the files imported. When another connection holds the write lock
+// for longer than kEsperaEscritaMensagensMs, nothing is done (the files wait
+// for the next fetch) and nothing is shown.
+inline constexpr int kEsperaEscritaMensagensMs = 500;
 void PercorreArquivosMensagens(const QString& sDiretorioDown);
 // Imports one notice file; true when the file may be deleted.
 bool CadastraAtualizaMensagem(const QString& sNomeArquivo);

@@ -17,6 +17,16 @@ if(KIVARO_SANITIZE AND NOT MSVC)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(kivaro_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(KIVARO_FUZZ)
+  target_compile_options(kivaro_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+# ThreadSanitizer build of the threaded tests (its own build directory; see
+# scripts/tsan.sh). Not combinable with KIVARO_SANITIZE.
+option(KIVARO_TSAN "Build with ThreadSanitizer" OFF)
+if(KIVARO_TSAN)
+  target_compile_options(kivaro_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(kivaro_options INTERFACE -fsanitize=thread)
+endif()
 
 # Helper: a headless library of a subsystem (Qt Core/Sql only, never Widgets).
 function(kivaro_headless_library name)

@@ -68,6 +68,10 @@ const std::vector<std::vector<const char*>>& migracoes() {
         /* 11 */ {"ALTER TABLE CONFIG ADD AMBIENTEMOBILE CHAR(1)", "UPDATE CONFIG SET AMBIENTEMOBILE = 'P' "},
         /* 12 */ {sqlCAD0049},
         /* 13 */ {"ALTER TABLE CONFIG ADD DTRECEBIMENTO TIMESTAMP"},  // last receive run that ended well
+        // Download files committed but not yet deleted (name and content hash):
+        // a run cut short between the two does not import them again.
+        /* 14 */ {"CREATE TABLE ARQUIVOIMPORTADO ( NOME VARCHAR(100) NOT NULL PRIMARY KEY, HASH VARCHAR(64) NOT NULL, "
+                  "DATA TIMESTAMP )"},
     };
     return m;
 }

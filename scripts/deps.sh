@@ -8,6 +8,7 @@ PACOTES=(
   libsqlite3-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev
   libzip-dev zlib1g-dev libxlsxwriter-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   libxcb1-dev libxcb-keysyms1-dev
   xvfb xauth x11-utils zip unzip
   g++-mingw-w64-x86-64 wine wine64

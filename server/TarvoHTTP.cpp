@@ -9,8 +9,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 #include <chrono>
-#include <functional>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -46,18 +46,47 @@ private:
     }
 };
 
+// Why a transfer was stopped by this side.
+enum class Parada { nenhuma, ocioso, total, tamanho, interrompida };
+
 struct Transferencia {
     QByteArray* corpo = nullptr;
     QStringList* cabecalhos = nullptr;
     QString* razao = nullptr;
+    std::chrono::steady_clock::time_point inicio;
     std::chrono::steady_clock::time_point ultimaAtividade;
     curl_off_t ultimoTotal = -1;
     int limiteOciosoMs = 0;
+    qint64 limiteTotalMs = 0;
+    qint64 limiteBytes = 0;
     bool estourou = false;
+    Parada parada = Parada::nenhuma;
+
+    // Whether the transfer must stop now: idle too long, running too long in
+    // all (a server trickling bytes), or its thread asked to end.
+    bool deveParar() {
+        const auto agora = std::chrono::steady_clock::now();
+        using std::chrono::duration_cast;
+        using std::chrono::milliseconds;
+        if (limiteOciosoMs > 0 && duration_cast<milliseconds>(agora - ultimaAtividade).count() > limiteOciosoMs)
+            parada = Parada::ocioso;
+        else if (limiteTotalMs > 0 && duration_cast<milliseconds>(agora - inicio).count() > limiteTotalMs)
+            parada = Parada::total;
+        else if (QThread* th = QThread::currentThread(); th && th->isInterruptionRequested())
+            parada = Parada::interrompida;
+        if (parada != Parada::nenhuma) estourou = true;
+        return estourou;
+    }
 };
 
 size_t aoReceberCorpo(char* dados, size_t tam, size_t n, void* ud) {
     auto* t = static_cast<Transferencia*>(ud);
+    // An answer past the limit is refused before it fills the memory.
+    if (t->limiteBytes > 0 && t->corpo->size() + static_cast<qint64>(tam * n) > t->limiteBytes) {
+        t->parada = Parada::tamanho;
+        t->estourou = true;
+        return 0;
+    }
     t->corpo->append(dados, static_cast<qsizetype>(tam * n));
     return tam * n;
 }
@@ -73,37 +102,44 @@ size_t aoReceberCabecalho(char* dados, size_t tam, size_t n, void* ud) {
         *t->razao = partes.size() > 2 ? partes.mid(2).join(QLatin1Char(' ')) : QString();
         return tam * n;
     }
-    if (!linha.isEmpty()) t->cabecalhos->append(linha);
+    if (!linha.isEmpty()) {
+        // A declared length past the limit is refused before the body comes.
+        if (t->limiteBytes > 0 && linha.startsWith(QStringLiteral("Content-Length:"), Qt::CaseInsensitive)) {
+            bool ok = false;
+            const qint64 n = linha.mid(15).trimmed().toLongLong(&ok);
+            if (ok && n > t->limiteBytes) {
+                t->parada = Parada::tamanho;
+                t->estourou = true;
+                return 0;
+            }
+        }
+        t->cabecalhos->append(linha);
+    }
     return tam * n;
 }
 
-// Read time-out: the transfer is abandoned when no byte moved for the limit.
+// Read time-out: the transfer is abandoned when no byte moved for the limit;
+// the overall limit and the thread's interruption stop it too.
 int aoProgredir(void* ud, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transferencia*>(ud);
-    const auto agora = std::chrono::steady_clock::now();
     if (dlnow + ulnow != t->ultimoTotal) {
         t->ultimoTotal = dlnow + ulnow;
-        t->ultimaAtividade = agora;
-        return 0;
+        t->ultimaAtividade = std::chrono::steady_clock::now();
     }
-    if (t->limiteOciosoMs > 0 &&
-        std::chrono::duration_cast<std::chrono::milliseconds>(agora - t->ultimaAtividade).count() >
-            t->limiteOciosoMs) {
-        t->estourou = true;
-        return 1;
-    }
-    return 0;
+    return t->deveParar() ? 1 : 0;
 }
 
 // Points a transfer's callbacks at `t`, which collects the answer into the
 // given buffers and watches the read time-out.
 void ligarTransferencia(CURL* c, Transferencia& t, QByteArray& corpo, QStringList& cabecalhos, QString& razao,
-                        int timeOutMs) {
+                        int timeOutMs, qint64 tempoTotalMs = 0, qint64 limiteBytes = 0) {
     t.corpo = &corpo;
     t.cabecalhos = &cabecalhos;
     t.razao = &razao;
-    t.ultimaAtividade = std::chrono::steady_clock::now();
+    t.inicio = t.ultimaAtividade = std::chrono::steady_clock::now();
     t.limiteOciosoMs = timeOutMs > 0 ? timeOutMs : 0;
+    t.limiteTotalMs = tempoTotalMs > 0 ? tempoTotalMs : 0;
+    t.limiteBytes = limiteBytes > 0 ? limiteBytes : 0;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, aoReceberCorpo);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, aoReceberCabecalho);
@@ -114,50 +150,33 @@ void ligarTransferencia(CURL* c, Transferencia& t, QByteArray& corpo, QStringLis
     if (timeOutMs > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeOutMs));
 }
 
-// A worker thread asked to stop (the program is closing) abandons its
-// transfer instead of waiting for a slow server.
-bool threadInterrompida() {
-    QThread* eu = QThread::currentThread();
-    return eu && eu->isInterruptionRequested();
-}
-
-// Runs one transfer, checking the read time-out, the caller's cancel request
-// and the thread's stop request every 50 ms (the easy interface would look
-// only about once a second).
-CURLcode executar(CURL* c, Transferencia* t, const std::function<bool()>& cancelar = {}) {
+// Runs one transfer, checking the read time-out every 50 ms (the easy
+// interface would look only about once a second).
+CURLcode executar(CURL* c, Transferencia& t) {
     CURLM* m = curl_multi_init();
     if (!m) return CURLE_OUT_OF_MEMORY;
     curl_multi_add_handle(m, c);
     CURLcode res = CURLE_OK;
-    bool abandonada = false;
     int rodando = 1;
     while (rodando) {
-        if (threadInterrompida() || (cancelar && cancelar())) {
-            abandonada = true;
-            res = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
         if (curl_multi_perform(m, &rodando) != CURLM_OK) {
             res = CURLE_RECV_ERROR;
             break;
         }
         if (!rodando) break;
         curl_multi_poll(m, nullptr, 0, 50, nullptr);
-        if (!t) continue;
-        const auto ocioso = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - t->ultimaAtividade).count();
-        if (t->limiteOciosoMs > 0 && ocioso > t->limiteOciosoMs) {
-            t->estourou = true;
-            abandonada = true;
+        if (t.deveParar()) {
             res = CURLE_OPERATION_TIMEDOUT;
             break;
         }
     }
-    if (!abandonada) {
+    if (!t.estourou) {
         int restantes = 0;
         while (CURLMsg* msg = curl_multi_info_read(m, &restantes))
             if (msg->msg == CURLMSG_DONE) res = msg->data.result;
     }
+    // Stopped from a callback (size limit): a failure whatever curl reported.
+    if (t.estourou && res == CURLE_OK) res = CURLE_ABORTED_BY_CALLBACK;
     curl_multi_remove_handle(m, c);
     curl_multi_cleanup(m);
     return res;
@@ -228,6 +247,27 @@ QString decodificarEntidades(const QString& s) {
     }
     r.append(s.mid(pos));
     return r;
+}
+
+// "host:port" of a URL, for the texts that name the server.
+QString servidorDe(const QString& url) {
+    const QUrl u(url);
+    const int porta = u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+    return u.host() + QLatin1Char(':') + QString::number(porta);
+}
+
+// Whether the header line carries credentials (authorization or the token).
+bool ehCredencial(const QString& linha) {
+    return linha.startsWith(QStringLiteral("authorization:"), Qt::CaseInsensitive) ||
+           linha.startsWith(QStringLiteral("token:"), Qt::CaseInsensitive);
+}
+
+// Scheme, host and port of a URL, as credentials are bound to them.
+QString origemDe(const QString& url) {
+    const QUrl u(url);
+    const QString esquema = u.scheme().toLower();
+    return esquema + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') +
+           QString::number(u.port(esquema == QLatin1String("https") ? 443 : 80));
 }
 
 QString cabecalho(const QStringList& linhas, const QString& nome) {
@@ -341,24 +381,74 @@ void TTarvoHTTP::enviar(const QString& metodo, const QString& url, const QString
     }
 
     Transferencia t;
-    ligarTransferencia(c.get(), t, corpoResposta, RawHeaders, ResponseText, TimeOut);
+    ligarTransferencia(c.get(), t, corpoResposta, RawHeaders, ResponseText, TimeOut, TempoMaximoTotal,
+                       TamanhoMaximoResposta);
 
     char erroCurl[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, erroCurl);
-    const CURLcode res = executar(c.get(), &t);
+    const CURLcode res = executar(c.get(), t);
     if (res != CURLE_OK) {
         ResponseCode = 500;
         RawHeaders.clear();
         corpoResposta.clear();
-        if (t.estourou)
-            ResponseText = QStringLiteral("Tempo de espera esgotado (%1 ms)").arg(TimeOut);
-        else
-            ResponseText = QString::fromUtf8(erroCurl[0] ? erroCurl : curl_easy_strerror(res));
+        // The transport's own text goes to the trace; the representative reads
+        // it in Portuguese.
+        trace(QStringLiteral("Falha de transporte: ") + QString::fromUtf8(erroCurl[0] ? erroCurl : curl_easy_strerror(res)));
+        ResponseText = textoFalhaTransporte(res, &t, url);
         return;
     }
     long status = 0;
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
     ResponseCode = static_cast<int>(status);
+}
+
+QString TTarvoHTTP::textoFalhaTransporte(int codigo, const void* transferencia, const QString& url) const {
+    const auto& t = *static_cast<const Transferencia*>(transferencia);
+    switch (t.parada) {
+    case Parada::ocioso: return QStringLiteral("Tempo de espera esgotado (%1 ms)").arg(TimeOut);
+    case Parada::total:
+        return QStringLiteral("Tempo máximo da transferência esgotado (%1 s)").arg(TempoMaximoTotal / 1000);
+    case Parada::tamanho:
+        return QStringLiteral("Resposta do servidor maior que o limite (%1 MB)").arg(TamanhoMaximoResposta >> 20);
+    case Parada::interrompida: return QStringLiteral("Transferência cancelada");
+    case Parada::nenhuma: break;
+    }
+    return textoFalhaCurl(codigo, url);
+}
+
+QString textoFalhaCurl(int codigo, const QString& url) {
+    switch (static_cast<CURLcode>(codigo)) {
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar ao servidor (") + servidorDe(url) + QLatin1Char(')');
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Servidor não encontrado (") + QUrl(url).host() + QLatin1Char(')');
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("Servidor proxy não encontrado");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("Tempo de espera esgotado");
+    case CURLE_GOT_NOTHING: return QStringLiteral("O servidor não enviou resposta (") + servidorDe(url) + QLatin1Char(')');
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return QStringLiteral("Resposta do servidor incompleta ou inválida (") + servidorDe(url) + QLatin1Char(')');
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return QStringLiteral("Falha na conexão segura com o servidor (certificado inválido ou não aceito)");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return QStringLiteral("Endereço do servidor inválido (") + url + QLatin1Char(')');
+    case CURLE_OUT_OF_MEMORY: return QStringLiteral("Memória insuficiente para a resposta do servidor");
+    case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("Transferência interrompida");
+    default: break;
+    }
+    return QStringLiteral("Falha na comunicação com o servidor (código %1)").arg(codigo);
 }
 
 void TTarvoHTTP::HTTPMethodTarvo(const QString& Method, QString AURL, const QString& sLogin,
@@ -371,6 +461,11 @@ void TTarvoHTTP::HTTPMethodTarvo(const QString& Method, QString AURL, const QStr
 
     RespHTTP.clear();
     const QStringList linhas = montarCabecalhos(sLogin, sPassWord, sHeaders, bJsonUTF8);
+    // Credentials go only to the scheme, host and port they were given for.
+    const QString origem = origemDe(AURL);
+    QStringList semCredenciais;
+    for (const QString& l : linhas)
+        if (!ehCredencial(l)) semCredenciais << l;
     trace(QStringLiteral("Antes de chamar o método: ") + Method + QStringLiteral(" na url: ") + AURL);
     enviar(Method, AURL, linhas, true);
 
@@ -385,7 +480,8 @@ void TTarvoHTTP::HTTPMethodTarvo(const QString& Method, QString AURL, const QStr
         AURL = resolverLocation(AURL, location);
         trace(linhaContador);
         const bool paraGET = st == 303 || ((st == 301 || st == 302) && Method == QLatin1String("POST"));
-        enviar(paraGET ? QStringLiteral("GET") : Method, AURL, linhas, false);
+        enviar(paraGET ? QStringLiteral("GET") : Method, AURL, origemDe(AURL) == origem ? linhas : semCredenciais,
+               false);
     }
 
     const bool sucesso = ResponseCode == 200 || ResponseCode == 201;
@@ -428,16 +524,9 @@ QString TTarvoHTTP::SendFileTarvo(const QStringList& arquivos, const QString& ur
         std::unique_ptr<curl_mime, void (*)(curl_mime*)> dono(mime, curl_mime_free);
         for (const QString& caminho : arquivos) {
             if (!QFileInfo::exists(caminho)) continue;
-            // The contents are read before the part is added: a file that
-            // cannot be read is skipped instead of failing the whole post.
-            QFile arquivo(caminho);
-            if (QFileInfo(caminho).isDir() || !arquivo.open(QIODevice::ReadOnly)) continue;
-            const QByteArray conteudo = arquivo.readAll();
-            if (arquivo.error() != QFileDevice::NoError) continue;
             curl_mimepart* parte = curl_mime_addpart(mime);
             curl_mime_name(parte, "arquivo[]");
-            curl_mime_data(parte, conteudo.constData(), static_cast<size_t>(conteudo.size()));
-            curl_mime_filename(parte, QFileInfo(caminho).fileName().toUtf8().constData());
+            if (curl_mime_filedata(parte, QFile::encodeName(caminho).constData()) != CURLE_OK) continue;
             curl_mime_type(parte, "multipart/form-data");
         }
         const QByteArray urlBytes = url.toUtf8();
@@ -451,11 +540,13 @@ QString TTarvoHTTP::SendFileTarvo(const QStringList& arquivos, const QString& ur
         Transferencia t;
         corpoResposta.clear();
         RawHeaders.clear();
-        ligarTransferencia(c.get(), t, corpoResposta, RawHeaders, ResponseText, TimeOut);
-        const CURLcode res = executar(c.get(), &t);
-        if (res != CURLE_OK)
-            throw Erro(t.estourou ? QStringLiteral("Tempo de espera esgotado (%1 ms)").arg(TimeOut)
-                                  : QString::fromUtf8(curl_easy_strerror(res)));
+        ligarTransferencia(c.get(), t, corpoResposta, RawHeaders, ResponseText, TimeOut, TempoMaximoTotal,
+                           TamanhoMaximoResposta);
+        const CURLcode res = executar(c.get(), t);
+        if (res != CURLE_OK) {
+            trace(QStringLiteral("Falha de transporte: ") + QString::fromUtf8(curl_easy_strerror(res)));
+            throw Erro(textoFalhaTransporte(res, &t, url));
+        }
         long status = 0;
         curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
         ResponseCode = static_cast<int>(status);
@@ -491,17 +582,20 @@ QString resolverLocation(const QString& urlAtual, const QString& location) {
 }
 
 QString removerMarcacao(const QString& s) {
-    QString r = s;
-    qsizetype pos = 0;
-    while (true) {
-        qsizetype ini = r.indexOf(QLatin1Char('<'), pos);
-        if (ini < 0) break;
-        const qsizetype fim = r.indexOf(QLatin1Char('>'), ini);
-        if (fim < 0) break;
-        const qsizetype ultimo = r.lastIndexOf(QLatin1Char('<'), fim);
-        if (ultimo > ini) ini = ultimo;
-        r.remove(ini, fim - ini + 1);
-        pos = ini;
+    // One pass: each ">" removes from the last "<" still open after the point
+    // where the previous removal ended; what no pair encloses stays.
+    QString r;
+    r.reserve(s.size());
+    qsizetype abertura = -1;  // position in r of the last "<" after that point
+    for (const QChar c : s) {
+        if (c == QLatin1Char('<')) {
+            abertura = r.size();
+        } else if (c == QLatin1Char('>') && abertura >= 0) {
+            r.truncate(abertura);
+            abertura = -1;
+            continue;
+        }
+        r.append(c);
     }
     return r;
 }
@@ -577,7 +671,7 @@ bool DownloadArquivo(const QString& Origem, const QString& Destino, int iTimeOut
         curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, iTimeOutMs / 1000)));
     }
-    const CURLcode res = executar(c.get(), nullptr, cancelar);
+    const CURLcode res = curl_easy_perform(c.get());
     long status = 0;
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
     arq.close();
@@ -640,7 +734,7 @@ bool ListarNomesFTP(const QString& host, const QString& usuario, const QString& 
         curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(iTimeOutMs));
         curl_easy_setopt(c.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(iTimeOutMs));
     }
-    if (executar(c.get(), nullptr, cancelar) != CURLE_OK) return false;
+    if (curl_easy_perform(c.get()) != CURLE_OK) return false;
     for (const QByteArray& linha : corpo.split('\n')) {
         const QString nome = QString::fromUtf8(linha).trimmed();
         if (!nome.isEmpty()) nomes << nome;

@@ -63,6 +63,11 @@ public:
     bool IsUTF8 = false;
     bool ParseText = false;
     int TimeOut = 90000;   // ms; connection and read time-out when > 0
+    // ms; the longest a whole transfer may take, however slowly bytes keep
+    // coming (0: no limit).
+    qint64 TempoMaximoTotal = 30LL * 60 * 1000;
+    // Bytes; a larger answer is refused before it fills the memory (0: no limit).
+    qint64 TamanhoMaximoResposta = 512LL << 20;
     QString FsNomeArqLog;  // trace log in the program's folder; empty: no trace
 
     // ---- The last answer ----
@@ -82,9 +87,13 @@ private:
     QStringList montarCabecalhos(const QString& sLogin, const QString& sPassWord,
                                  const QStringList& sHeaders, bool bJsonUTF8) const;
     void trace(const QString& linha) const;
+    QString textoFalhaTransporte(int codigo, const void* transferencia, const QString& url) const;
 
     QByteArray corpo_;
 };
+
+// The Portuguese text of a transport failure (a libcurl code) for the URL.
+QString textoFalhaCurl(int codigo, const QString& url);
 
 // Resolves a redirect's Location against the URL that was answered.
 QString resolverLocation(const QString& urlAtual, const QString& location);

@@ -70,9 +70,34 @@ void TAPI::escrever(TipoRequisicao tipo, const QString& url, const QString& sJso
     }
 }
 
+int profundidadeJson(const std::string& texto) {
+    int atual = 0, maxima = 0;
+    bool emTexto = false;
+    for (size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (emTexto) {
+            if (c == '\\') ++i;
+            else if (c == '"') emTexto = false;
+        } else if (c == '"') {
+            emTexto = true;
+        } else if (c == '[' || c == '{') {
+            maxima = std::max(maxima, ++atual);
+        } else if (c == ']' || c == '}') {
+            --atual;
+        }
+    }
+    return maxima;
+}
+
 JsonOrdenado analisarJson(const QString& texto) {
+    const std::string bytes = texto.toUtf8().toStdString();
+    // Answers are an object or a list of objects; a deeper nesting is refused
+    // before it is read (walking it would exhaust the stack).
+    if (profundidadeJson(bytes) > kProfundidadeMaximaJson)
+        throw Erro(QStringLiteral("Resposta inválida do servidor: estrutura aninhada demais (mais de %1 níveis)")
+                       .arg(kProfundidadeMaximaJson));
     try {
-        return JsonOrdenado::parse(texto.toUtf8().toStdString());
+        return JsonOrdenado::parse(bytes);
     } catch (const nlohmann::json::exception& e) {
         throw Erro(QStringLiteral("Resposta inválida do servidor: ") + QString::fromUtf8(e.what()));
     }

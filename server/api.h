@@ -52,7 +52,12 @@ protected:
                   const QString& prefixoErro) const;
 };
 
-// Parses an answer; raises Erro with a readable message when it is not JSON.
+// The deepest nesting accepted in an answer.
+inline constexpr int kProfundidadeMaximaJson = 64;
+// The deepest nesting of objects and lists in a JSON text (strings skipped).
+int profundidadeJson(const std::string& texto);
+// Parses an answer; raises Erro with a readable message when it is not JSON
+// or nested deeper than kProfundidadeMaximaJson.
 JsonOrdenado analisarJson(const QString& texto);
 
 // ---- Contents inside JSON -----------------------------------------------------

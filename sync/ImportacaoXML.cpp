@@ -7,6 +7,8 @@
 #include "db/UBD.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +71,23 @@ const TiposCampos S1{tpString};
 
 // ---- One file ---------------------------------------------------------------
 
+QString HashArquivo(const QString& sCaminho) {
+    QFile f(sCaminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(sCaminho, f.errorString()));
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f)) throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(sCaminho, f.errorString()));
+    return QString::fromLatin1(h.result().toHex());
+}
+
+void LimparRegistrosImportados(const QString& sPasta) {
+    QSqlQuery q = executarSQL(QStringLiteral("SELECT NOME FROM ARQUIVOIMPORTADO"));
+    QStringList sobras;
+    while (q.next())
+        if (localizarArquivo(sPasta, q.value(0).toString()).isEmpty()) sobras << q.value(0).toString();
+    for (const QString& nome : sobras) executarSQL(QStringLiteral("DELETE FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nome});
+}
+
 void TDMSincronizar::progresso(int iPosicao) {
     if (iPosicao == maximo_ || iPosicao % passo_ == 0) emit progressoPosicao(iPosicao);
 }
@@ -84,7 +103,18 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     existe_.clear();
     cidades_.clear();
     const QString prefixo = QLatin1Char(' ') + sArquivo + QStringLiteral(": ");
+    const QString nomeRegistro = sArquivo.toUpper();
+    QString hash;
     try {
+        hash = HashArquivo(caminho);
+        // Committed by a run that ended before deleting it: not imported again.
+        if (valorUnico(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOIMPORTADO WHERE NOME = ? AND HASH = ?"),
+                       {nomeRegistro, hash})
+                .toInt() > 0) {
+            if (QFile::remove(caminho))
+                executarSQL(QStringLiteral("DELETE FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro});
+            return true;
+        }
         int qtde = 0;
         const QString erroXML = VerificarXML(caminho, &qtde);
         if (!erroXML.isEmpty()) {
@@ -121,10 +151,18 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
             leitor.terminar();
         }
         cmd->gravarGeradores();
+        cmd->executar(QStringLiteral("INSERT OR REPLACE INTO ARQUIVOIMPORTADO (NOME, HASH, DATA) VALUES (?, ?, ?)"),
+                      {nomeRegistro, hash, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
         cmd_ = nullptr;
         cmd.reset();
         if (!CommitTransacao(td)) throw ErroBanco(QStringLiteral("Falha ao confirmar a transação"));
-        QFile::remove(caminho);
+        if (QFile::remove(caminho)) {
+            try {
+                executarSQL(QStringLiteral("DELETE FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro});
+            } catch (const std::exception&) {
+                // Left for the start of the next run, which clears it.
+            }
+        }
         return true;
     } catch (const AbortSilencioso& e) {
         FsMsgErro += QLatin1Char(' ') + QString::fromLatin1(e.what());

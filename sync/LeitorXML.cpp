@@ -153,25 +153,6 @@ bool LeitorXML::proximoFilho() {
     return r;
 }
 
-void LeitorXML::lerDentro(NoXML& no) {
-    while (!xml_.atEnd()) {
-        switch (xml_.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            NoXML f;
-            f.nome = nome(xml_.name());
-            lerDentro(f);
-            no.filhos.push_back(std::move(f));
-            break;
-        }
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference: no.texto += xml_.text(); break;
-        case QXmlStreamReader::EndElement: return;
-        default: break;
-        }
-    }
-    conferir();
-}
-
 QString LeitorXML::nome(QStringView sNome) {
     // The same few names come back in every record: one copy of each is kept
     // and shared instead of a new text per element.
@@ -181,11 +162,45 @@ QString LeitorXML::nome(QStringView sNome) {
 }
 
 NoXML LeitorXML::lerElemento() {
-    NoXML no;
-    no.nome = nome(xml_.name());
-    lerDentro(no);
+    // Without recursion: the open elements are kept on a stack of their own,
+    // bounded, so that no nesting can exhaust the thread's stack.
+    std::vector<NoXML> pilha(1);
+    pilha.back().nome = nome(xml_.name());
+    qsizetype tamanho = 0;
+    while (!xml_.atEnd()) {
+        switch (xml_.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (pilha.size() >= kProfundidadeMaximaRegistro)
+                throw ErroXML(QStringLiteral("Elementos aninhados demais (mais de %1 níveis) (linha %2, coluna %3)")
+                                  .arg(kProfundidadeMaximaRegistro)
+                                  .arg(xml_.lineNumber())
+                                  .arg(xml_.columnNumber()));
+            pilha.emplace_back();
+            pilha.back().nome = nome(xml_.name());
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            // A record is a few fields of short text; one holding megabytes is
+            // refused before it fills the memory.
+            if ((tamanho += xml_.text().size()) > kTamanhoMaximoRegistro)
+                throw ErroXML(QStringLiteral("Registro com texto grande demais (mais de %1 MB) (linha %2, coluna %3)")
+                                  .arg(kTamanhoMaximoRegistro >> 20)
+                                  .arg(xml_.lineNumber())
+                                  .arg(xml_.columnNumber()));
+            pilha.back().texto += xml_.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            if (pilha.size() == 1) return std::move(pilha.back());
+            NoXML f = std::move(pilha.back());
+            pilha.pop_back();
+            pilha.back().filhos.push_back(std::move(f));
+            break;
+        }
+        default: break;
+        }
+    }
     conferir();
-    return no;
+    throw ErroXML(QStringLiteral("Fim inesperado do documento"));
 }
 
 void LeitorXML::pular() {
@@ -208,7 +223,13 @@ QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz) {
         case QXmlStreamReader::StartElement:
             if (profundidade == 0) ++raizes;
             else if (profundidade == 1) ++filhos;
-            ++profundidade;
+            if (++profundidade > kProfundidadeMaximaArquivo) {
+                if (qtdeFilhosRaiz) *qtdeFilhosRaiz = filhos;
+                return QStringLiteral("Elementos aninhados demais (mais de %1 níveis) (linha %2, coluna %3)")
+                    .arg(kProfundidadeMaximaArquivo)
+                    .arg(xml.lineNumber())
+                    .arg(xml.columnNumber());
+            }
             break;
         case QXmlStreamReader::EndElement: --profundidade; break;
         default: break;

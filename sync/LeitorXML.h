@@ -28,6 +28,13 @@ struct NoXML {
     int indice(QStringView sNome) const;
 };
 
+// Download files are a root, records and their fields, a few levels deep; a
+// file nested deeper is refused instead of being read.
+inline constexpr int kProfundidadeMaximaArquivo = 64;
+inline constexpr std::size_t kProfundidadeMaximaRegistro = 62;
+// Characters of text one record may hold in all.
+inline constexpr qsizetype kTamanhoMaximoRegistro = 8 << 20;
+
 // A download file that is not well-formed XML (or cannot be read).
 class ErroXML : public Erro {
 public:
@@ -55,7 +62,6 @@ public:
 
 private:
     void conferir();
-    void lerDentro(NoXML& no);
     QString nome(QStringView sNome);
 
     std::unique_ptr<QFile> arquivo_;

@@ -156,6 +156,16 @@ void ThDOWNImagem::run() {
 }
 
 void TDMSincronizar::AtualizarXMLDOWN() {
+    // Before anything is fetched: a record whose file is gone is stale, and
+    // half-written files of a run cut short are dropped.
+    try {
+        LimparRegistrosImportados(FsDiretorioDown);
+    } catch (const std::exception& e) {
+        FsMsgErro += QLatin1Char(' ') + mensagemDe(e);
+        return;
+    }
+    const QDir pasta(FsDiretorioDown);
+    for (const QString& n : pasta.entryList({QStringLiteral("*.parcial")}, QDir::Files)) QFile::remove(pasta.filePath(n));
     if (!DownloadArquivosWS()) return;
     XMLDOWNLogin();
     XMLDOWNConfig();
@@ -193,12 +203,26 @@ bool nomeArquivoSeguro(const QString& nome) {
 
 namespace {
 
+// Written under a temporary name and renamed when whole, so that a run cut
+// short leaves no half file that a later run would take for complete.
 void gravarArquivo(const QString& caminho, const QByteArray& conteudo) {
-    if (QFileInfo::exists(caminho) && !QFile::remove(caminho))
+    QFile f(caminho + QStringLiteral(".parcial"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(conteudo) != conteudo.size() || !f.flush()) {
+        const QString motivo = f.errorString();
+        f.close();
+        f.remove();
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") + motivo);
+    }
+    f.close();
+    if (QFileInfo::exists(caminho) && !QFile::remove(caminho)) {
+        f.remove();
         throw Erro(QStringLiteral("Não foi possível apagar o arquivo ") + caminho);
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size() || !f.flush())
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") + f.errorString());
+    }
+    if (!f.rename(caminho)) {
+        const QString motivo = f.errorString();
+        f.remove();
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") + motivo);
+    }
 }
 
 } // namespace
@@ -212,8 +236,17 @@ QString localizarArquivo(const QString& pasta, const QString& nome) {
     return QString();
 }
 
-bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& sPastaDestino) {
+qint64 TDMSincronizar::LimiteDescompactado(qint64 iTamanhoZip) {
+    // XML packs about ten to twenty times; far more than that is no company's
+    // file but a bomb.
+    constexpr qint64 piso = 64LL << 20, teto = 2LL << 30;
+    return std::min(teto, std::max(piso, iTamanhoZip * 200));
+}
+
+bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& sPastaDestino, const QString& sEntrada,
+                                     QStringList* ignoradas) {
     if (!QFileInfo(sArquivoZip).isFile()) return false;
+    const QString nomeZip = QFileInfo(sArquivoZip).fileName();
     int erro = 0;
     zip_t* z = zip_open(QFile::encodeName(sArquivoZip).constData(), ZIP_RDONLY, &erro);
     if (!z) {
@@ -221,49 +254,80 @@ bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& 
         zip_error_init_with_code(&e, erro);
         const QString msg = QString::fromUtf8(zip_error_strerror(&e));
         zip_error_fini(&e);
-        throw Erro(QStringLiteral("Arquivo compactado inválido (") + QFileInfo(sArquivoZip).fileName() +
-                   QStringLiteral("): ") + msg);
+        throw Erro(QStringLiteral("Arquivo compactado inválido (") + nomeZip + QStringLiteral("): ") + msg);
     }
     struct Fechar {
         zip_t* z;
         ~Fechar() { zip_discard(z); }
     } fechar{z};
     const zip_int64_t n = zip_get_num_entries(z, 0);
-    // Every name is checked before anything is written.
-    QStringList nomes;
+    if (n > kMaximoEntradasZip)
+        throw Erro(QStringLiteral("Arquivo compactado com entradas demais (%1)").arg(n));
+    // Every name is checked before anything is written; only the entry the
+    // run reads is unpacked.
+    zip_int64_t escolhida = -1;
+    QString sNomeEscolhida;
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* nome = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         const QString sNome = nome ? QString::fromUtf8(nome) : QString();
         if (!nomeArquivoSeguro(sNome))
             throw Erro(QStringLiteral("Arquivo compactado com entrada recusada (") + sNome + QStringLiteral(")"));
-        nomes << sNome;
+        if (escolhida < 0 && (sEntrada.isEmpty() || sNome.compare(sEntrada, Qt::CaseInsensitive) == 0)) {
+            escolhida = i;
+            sNomeEscolhida = sNome;
+        } else if (ignoradas) {
+            *ignoradas << sNome;
+        }
     }
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_file_t* arq = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-        if (!arq) throw Erro(QStringLiteral("Erro ao descompactar ") + nomes[i] + QStringLiteral(": ") +
-                             QString::fromUtf8(zip_strerror(z)));
-        QFile f(QDir(sPastaDestino).filePath(nomes[i]));
-        bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        QByteArray buf(1 << 16, Qt::Uninitialized);
-        QString falha = ok ? QString() : f.errorString();
-        while (ok) {
-            const zip_int64_t lidos = zip_fread(arq, buf.data(), static_cast<zip_uint64_t>(buf.size()));
-            if (lidos < 0) {
-                falha = QString::fromUtf8(zip_file_strerror(arq));
-                ok = false;
-            } else if (lidos == 0) {
-                break;
-            } else if (f.write(buf.constData(), lidos) != lidos) {
-                falha = f.errorString();
-                ok = false;
-            }
+    if (escolhida < 0)
+        throw Erro(QStringLiteral("Arquivo compactado sem o arquivo ") + sEntrada);
+    const qint64 limite = LimiteDescompactado(QFileInfo(sArquivoZip).size());
+    const QString excedeu = QStringLiteral("Arquivo compactado com conteúdo maior que o limite (") + sNomeEscolhida +
+                            QStringLiteral(", mais de %1 MB)").arg(limite >> 20);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(escolhida), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+        st.size > static_cast<zip_uint64_t>(limite))
+        throw Erro(excedeu);
+    zip_file_t* arq = zip_fopen_index(z, static_cast<zip_uint64_t>(escolhida), 0);
+    if (!arq)
+        throw Erro(QStringLiteral("Erro ao descompactar ") + sNomeEscolhida + QStringLiteral(": ") +
+                   QString::fromUtf8(zip_strerror(z)));
+    // Written under a temporary name and renamed when whole: a half-written
+    // file is never taken for a complete one.
+    const QString destino = QDir(sPastaDestino).filePath(sNomeEscolhida);
+    QFile f(destino + QStringLiteral(".parcial"));
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QByteArray buf(1 << 16, Qt::Uninitialized);
+    QString falha = ok ? QString() : f.errorString();
+    qint64 total = 0;
+    while (ok) {
+        const zip_int64_t lidos = zip_fread(arq, buf.data(), static_cast<zip_uint64_t>(buf.size()));
+        if (lidos < 0) {
+            falha = QString::fromUtf8(zip_file_strerror(arq));
+            ok = false;
+        } else if (lidos == 0) {
+            break;
+        } else if ((total += lidos) > limite) {
+            falha = excedeu;
+            ok = false;
+        } else if (f.write(buf.constData(), lidos) != lidos) {
+            falha = f.errorString();
+            ok = false;
         }
-        zip_fclose(arq);
-        f.close();
-        if (!ok) {
-            f.remove();
-            throw Erro(QStringLiteral("Erro ao descompactar ") + nomes[i] + QStringLiteral(": ") + falha);
-        }
+    }
+    zip_fclose(arq);
+    ok = ok && f.flush();
+    f.close();
+    if (ok) {
+        if (QFileInfo::exists(destino)) QFile::remove(destino);
+        ok = f.rename(destino);
+        if (!ok) falha = f.errorString();
+    }
+    if (!ok) {
+        f.remove();
+        if (falha == excedeu) throw Erro(excedeu);
+        throw Erro(QStringLiteral("Erro ao descompactar ") + sNomeEscolhida + QStringLiteral(": ") + falha);
     }
     return true;
 }
@@ -294,7 +358,13 @@ bool TDMSincronizar::DownloadArquivosWS() {
                 // A broken archive stays in the folder, unmarked, and the other
                 // files go on.
                 try {
-                    if (DesZiparArquivo(caminho, FsDiretorioDown)) QFile::remove(caminho);
+                    QStringList ignoradas;
+                    if (DesZiparArquivo(caminho, FsDiretorioDown, QFileInfo(xml).fileName(), &ignoradas))
+                        QFile::remove(caminho);
+                    if (!ignoradas.isEmpty())
+                        FsMsgAvisos += QLatin1Char(' ') + nome + QStringLiteral(": %1 entrada(s) ignorada(s) (").arg(ignoradas.size()) +
+                                       QStringList(ignoradas.mid(0, 5)).join(QStringLiteral(", ")) +
+                                       (ignoradas.size() > 5 ? QStringLiteral(", ...)") : QStringLiteral(")"));
                 } catch (const std::exception& e) {
                     FsMsgErro += QLatin1Char(' ') + nome + QStringLiteral(": ") + mensagemDe(e);
                     continue;

@@ -116,10 +116,18 @@ public:
     void AtualizarXMLDOWN();
     // Fetches the waiting files into the download folder; false stops the run.
     bool DownloadArquivosWS();
-    // Unpacks every entry of an archive into the folder. False when the archive
-    // does not exist; throws Erro for a broken archive or an entry whose name
-    // would leave the folder (nothing is written then).
-    static bool DesZiparArquivo(const QString& sArquivoZip, const QString& sPastaDestino);
+    // Unpacks the entry named `sEntrada` (letter case ignored; the first entry
+    // when empty) of an archive into the folder; the other entries are not
+    // written and their names go to `ignoradas`. False when the archive does
+    // not exist; throws Erro for a broken archive, one with more than
+    // kMaximoEntradasZip entries or an entry whose name would leave the folder,
+    // a missing entry, or a content past LimiteDescompactado (nothing is left
+    // written then).
+    static bool DesZiparArquivo(const QString& sArquivoZip, const QString& sPastaDestino, const QString& sEntrada = QString(),
+                                QStringList* ignoradas = nullptr);
+    // The most an archive of that size may unpack to.
+    static qint64 LimiteDescompactado(qint64 iTamanhoZip);
+    static constexpr int kMaximoEntradasZip = 100;
 
     // One download file each; true when it was absent or imported.
     bool XMLDOWNLogin();
@@ -220,6 +228,12 @@ private:
     std::unique_ptr<TDMCAD0014> clienteEnvio_;
     std::unique_ptr<ThDOWNImagem> TrDOWNImagem;
 };
+
+// SHA-256 of a file's bytes, in hexadecimal. Throws Erro when it cannot be read.
+QString HashArquivo(const QString& sCaminho);
+// Forgets the imported-file records (ARQUIVOIMPORTADO) whose file is no longer
+// in the folder: only a file committed and still present is skipped.
+void LimparRegistrosImportados(const QString& sPasta);
 
 // The file of that name in the folder, whatever the letter case of the name
 // (the server and the archives may write it either way); empty when absent.

@@ -216,7 +216,7 @@ TEST(Migracoes, InstalacaoNovaRecebeTodasEmOrdem) {
     executarSQL(QStringLiteral("INSERT INTO CONFIG (CODDISPOSITIVO) VALUES ('AB12')"));
     inserirItem(1, 1);
     AtualizaBanco();
-    EXPECT_EQ(migracoesRegistradas(), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
+    EXPECT_EQ(migracoesRegistradas(), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}));
     EXPECT_TRUE(colunas(QStringLiteral("FAT0002")).contains(QStringLiteral("QTDE2")));
     EXPECT_TRUE(colunas(QStringLiteral("FAT0002")).contains(QStringLiteral("DESCRICAO")));
     EXPECT_TRUE(definicao(QStringLiteral("FAT0002")).contains(QStringLiteral("FK_FAT0002_CAD0031_01")));
@@ -243,7 +243,7 @@ TEST(Migracoes, BancoAtualizadoNaoMuda) {
     AtualizaBanco();
     EXPECT_EQ(esquemaCompleto(), antes);
     EXPECT_EQ(valorUnico(QStringLiteral("SELECT COUNT(*) FROM SIS0054")).toInt(), parametros);
-    EXPECT_EQ(migracoesRegistradas().size(), 13);
+    EXPECT_EQ(migracoesRegistradas().size(), 14);
 }
 
 // A database installed with rows 1 to 8 and 11 (and their changes) gets exactly
@@ -256,7 +256,7 @@ TEST(Migracoes, SoAsQueFaltamEmOrdem) {
     inserirItem(5, 1);
     inserirItem(5, 2);
     AtualizaBanco();
-    EXPECT_EQ(migracoesRegistradas(), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
+    EXPECT_EQ(migracoesRegistradas(), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}));
     EXPECT_TRUE(colunas(QStringLiteral("FAT0002")).contains(QStringLiteral("QTDE2")));
     EXPECT_EQ(valorUnico(QStringLiteral("SELECT COUNT(*) FROM FAT0002")).toInt(), 2);
     EXPECT_TRUE(existeTabela(QStringLiteral("CAD0049")));
@@ -277,7 +277,7 @@ TEST(Migracoes, CopiaDaReconstrucaoFalhaEDesfaz) {
     EXPECT_EQ(definicao(QStringLiteral("FAT0002")), antes);
     EXPECT_FALSE(existeTabela(QStringLiteral("FAT0002_OLD")));
     EXPECT_EQ(valorUnico(QStringLiteral("SELECT COUNT(*) FROM FAT0002")).toInt(), 1);
-    EXPECT_EQ(migracoesRegistradas(), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "10", "11", "12", "13"}));
+    EXPECT_EQ(migracoesRegistradas(), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "10", "11", "12", "13", "14"}));
     EXPECT_TRUE(b.dialogos().textos().isEmpty());
 }
 
@@ -305,7 +305,7 @@ TEST(Migracoes, FalhaNoMeioDesfazAMigracaoInteira) {
     // Once the cause is gone the next start completes it.
     executarSQL(QStringLiteral("DELETE FROM SIS0054 WHERE CONFIG = 'ESTOQUE'"));
     AtualizaBanco();
-    EXPECT_EQ(migracoesRegistradas().size(), 13);
+    EXPECT_EQ(migracoesRegistradas().size(), 14);
     EXPECT_TRUE(existeTabela(QStringLiteral("FIN0001")));
 }
 
@@ -474,7 +474,7 @@ TEST(Inicio, CriarSegueASequencia) {
     dm.Criar();
     EXPECT_FALSE(dm.FbSincronizando);
     EXPECT_EQ(dm.FsDataBase, b.caminho());
-    EXPECT_EQ(migracoesRegistradas().size(), 13);
+    EXPECT_EQ(migracoesRegistradas().size(), 14);
     EXPECT_TRUE(QDir(dm.FsDiretorioUP).exists());
     EXPECT_EQ(valorUnico(QStringLiteral("SELECT VALOR FROM CAD0000 WHERE CODIGO='AI_FAT0001_CODIGO'")).toInt(), 77);
 }

@@ -29,7 +29,7 @@ public:
         QStringList args{QStringLiteral("servir"), QStringLiteral("--pasta"), pasta_, QStringLiteral("--porta"),
                          QStringLiteral("0"), QStringLiteral("--arquivo-porta"), arqPorta};
         args += opcoes;
-        proc_.setProgram(QStringLiteral(KIVARO_COMPANY_SERVER));
+        proc_.setProgram(executavel());
         proc_.setArguments(args);
         proc_.setStandardOutputFile(QProcess::nullDevice());
         proc_.setStandardErrorFile(tmp_.filePath(QStringLiteral("erros")));
@@ -70,11 +70,19 @@ public:
     // Runs an administration command on this server's store; returns stdout.
     QByteArray admin(QStringList args, int* codigo = nullptr) const { return administrar(pasta_, std::move(args), codigo); }
 
+    // The server program; the environment may point at a copy (long rounds run
+    // from copies while the tree is rebuilt).
+    static QString executavel() {
+        return qEnvironmentVariableIsSet("KIVARO_COMPANY_SERVER")
+                   ? qEnvironmentVariable("KIVARO_COMPANY_SERVER")
+                   : QStringLiteral(KIVARO_COMPANY_SERVER);
+    }
+
     static QByteArray administrar(const QString& pasta, QStringList args, int* codigo = nullptr) {
         QProcess p;
         args.insert(1, QStringLiteral("--pasta"));
         args.insert(2, pasta);
-        p.start(QStringLiteral(KIVARO_COMPANY_SERVER), args);
+        p.start(executavel(), args);
         p.waitForFinished(30000);
         if (codigo) *codigo = p.exitCode();
         return p.readAllStandardOutput();

@@ -3,10 +3,14 @@
 #include "ImportacaoTeste.h"
 
 #include "app/UDMMensagem.h"
+#include "platform/os/PastaPrograma.h"
+#include "server/api.h"
 #include "server/VendasDispositivoDM.h"
 #include "tests/server/ServidorEmpresa.h"
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 #include <zip.h>
 
 using namespace kivaro;
@@ -102,8 +106,8 @@ TEST_F(Download, BuscaDescompactaEMarcaOsArquivosAceitos) {
     QObject::connect(dm.get(), &TDMSincronizar::memo, [&](const QString& l) { memo << l; });
 
     ASSERT_TRUE(dm->DownloadArquivosWS()) << dm->FsMsgErro.toStdString();
-    EXPECT_EQ(naPasta(), (QStringList{"CAD0006.XML", "CAD0011.ZIP", "CAD0030.ZIP", "CAD0038.XML", "CAD0124.XML", "OUTRO.XML"}))
-        << "archives unpacked and deleted; the broken and refused ones stay";
+    EXPECT_EQ(naPasta(), (QStringList{"CAD0006.XML", "CAD0011.ZIP", "CAD0028.ZIP", "CAD0030.ZIP", "CAD0038.XML", "CAD0124.XML"}))
+        << "archives unpacked and deleted; the broken and refused ones stay; only the expected entry is written";
     EXPECT_EQ(noServidor(), (QStringList{"CAD0006.ZIP=S", "CAD0011.ZIP=N", "CAD0028.ZIP=N", "CAD0030.ZIP=N", "CAD0124.XML=S",
                                          "CAD9999.XML=N", "cad0038.zip=S"}));
     EXPECT_TRUE(memo.contains("Downloading.. CAD0124.XML"));
@@ -111,6 +115,7 @@ TEST_F(Download, BuscaDescompactaEMarcaOsArquivosAceitos) {
     const QString erro = dm->FsMsgErro;
     EXPECT_TRUE(erro.contains("CAD0011.ZIP: Arquivo compactado inválido")) << erro.toStdString();
     EXPECT_TRUE(erro.contains("CAD0030.ZIP: Arquivo compactado com entrada recusada (sub/CAD0030.XML)")) << erro.toStdString();
+    EXPECT_TRUE(erro.contains("CAD0028.ZIP: Arquivo compactado sem o arquivo CAD0028.XML")) << erro.toStdString();
     EXPECT_FALSE(QFile::exists(QDir(pastaDown()).filePath("CAD0031.XML"))) << "nothing of a refused archive is written";
     EXPECT_TRUE(banco.dialogos().textos().isEmpty());
 
@@ -204,4 +209,121 @@ TEST_F(Download, BuscaDeAvisosNaoCorreDuranteUmaSincronizacao) {
     EXPECT_TRUE(principal.FbSincronizando) << "the run's guard is not released by the fetch";
     EXPECT_EQ(naPasta(), QStringList{});
     principal.FbSincronizando = false;
+}
+
+// ---- Hostile archives and names ----------------------------------------------------
+
+TEST_F(Download, ArquivoCompactadoSoDescompactaOQueSeraLido) {
+    QTemporaryDir destino;
+    auto gravarZip = [&](const QByteArray& bytes) {
+        QFile f(tmp.filePath("X.ZIP"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return f.fileName();
+    };
+    auto falha = [&](const QString& zip, const QString& entrada) {
+        try {
+            TDMSincronizar::DesZiparArquivo(zip, destino.path(), entrada);
+        } catch (const std::exception& e) {
+            return mensagemDe(e);
+        }
+        return QString();
+    };
+    // Only the expected entry is written; the others are named.
+    QStringList ignoradas;
+    const QString junto = gravarZip(zipar({{"LEIAME.TXT", "x"}, {"cad0038.xml", "<raiz/>"}, {"OUTRO.XML", "<raiz/>"}}));
+    ASSERT_TRUE(TDMSincronizar::DesZiparArquivo(junto, destino.path(), "CAD0038.XML", &ignoradas));
+    EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), QStringList{"cad0038.xml"});
+    EXPECT_EQ(ignoradas, (QStringList{"LEIAME.TXT", "OUTRO.XML"}));
+
+    // Many junk entries, a bomb of zeros, a missing entry: refused, nothing left.
+    std::vector<std::pair<QByteArray, QByteArray>> muitas;
+    for (int i = 0; i <= TDMSincronizar::kMaximoEntradasZip; ++i) muitas.push_back({"E" + QByteArray::number(i) + ".XML", "x"});
+    const QByteArray zeros(80 << 20, '\0');
+    const struct {
+        QByteArray zip;
+        const char* trecho;
+    } casos[] = {
+        {zipar(muitas), "Arquivo compactado com entradas demais (101)"},
+        {zipar({{"CAD0030.XML", zeros}}), "Arquivo compactado com conteúdo maior que o limite (CAD0030.XML, mais de 64 MB)"},
+        {zipar({{"OUTRO.XML", "<raiz/>"}}), "Arquivo compactado sem o arquivo CAD0030.XML"},
+        {zipar({{"../CAD0030.XML", "<raiz/>"}}), "Arquivo compactado com entrada recusada (../CAD0030.XML)"},
+    };
+    for (const auto& c : casos) {
+        QDir(destino.path()).removeRecursively();
+        QDir().mkpath(destino.path());
+        const QString zip = gravarZip(c.zip);
+        EXPECT_LT(QFileInfo(zip).size(), 1 << 20);
+        EXPECT_EQ(falha(zip, "CAD0030.XML"), QString::fromUtf8(c.trecho));
+        EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), QStringList{}) << c.trecho;
+    }
+    EXPECT_EQ(TDMSincronizar::LimiteDescompactado(1 << 20), 200LL << 20);
+    EXPECT_EQ(TDMSincronizar::LimiteDescompactado(1LL << 30), 2LL << 30);
+}
+
+TEST_F(Download, EntradasIgnoradasSaoAvisadasNaExecucao) {
+    publicar({{"CAD0038.ZIP", zipar({{"CAD0038.XML", "<raiz/>"}, {"LIXO1.XML", "x"}, {"LIXO2.XML", "y"}})}});
+    ServidorEmpresa servidor({}, loja());
+    ASSERT_TRUE(dm->DownloadArquivosWS()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(naPasta(), QStringList{"CAD0038.XML"});
+    EXPECT_TRUE(dm->FsMsgAvisos.contains("CAD0038.ZIP: 2 entrada(s) ignorada(s) (LIXO1.XML, LIXO2.XML)"))
+        << dm->FsMsgAvisos.toStdString();
+    EXPECT_EQ(noServidor(), QStringList{"CAD0038.ZIP=S"});
+}
+
+TEST_F(Download, NomesDeAvisoComoAImportacaoOsLe) {
+    const struct {
+        QString nome;
+        bool aceito;
+    } casos[] = {
+        {"MSG1.xml", true}, {"msg_0001.XML", true}, {"MSG%2e%2e.xml", true},
+        {".MSGhidden.xml", false}, {"AVISO_MSG.xml", false}, {"MSG1%2exml", false}, {"MSG1.xml.txt", false},
+        {"MSG/../x.xml", false}, {"MSG..xml", false}, {"/tmp/MSG1.xml", false}, {"MSG\\1.xml", false},
+        {QStringLiteral("MSG") + QChar(0) + QStringLiteral("x.xml"), false}, {"MSG:1.xml", false},
+        {"MSG" + QString(200, 'x') + ".xml", false}, {"MSG1.xml ", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(NomeArquivoMensagemValido(c.nome), c.aceito) << c.nome.toStdString();
+}
+
+TEST_F(Download, AvisoQueNaoPodeSerGravadoNaoParaOsOutros) {
+    publicar({{"MSG1.xml", aviso("1", "2024-05-01", "Primeiro")},
+              {"MSG2.xml", aviso("2", "2024-05-01", "Segundo")},
+              {"MSG3.xml", aviso("3", "2024-05-01", "Terceiro")},
+              {"AVISO_MSG4.xml", aviso("4", "2024-05-01", "Fora do filtro")}});
+    // A folder in the way of the second file: it cannot be written.
+    ASSERT_TRUE(QDir(pastaDown()).mkdir("MSG2.xml"));
+    ServidorEmpresa servidor({}, loja());
+    BuscaMensagensWS("DEMO", pastaDown());
+    EXPECT_EQ(noServidor(), (QStringList{"AVISO_MSG4.xml=N", "MSG1.xml=S", "MSG2.xml=N", "MSG3.xml=S"}));
+    PercorreArquivosMensagens(pastaDown());
+    EXPECT_EQ(linhas("SELECT CODIGO FROM MSG ORDER BY CODIGO"), (QStringList{"1", "3"}));
+    QFile log(caminhoNoPrograma(ArquivoLog()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(texto.contains("Aviso não recebido (MSG2.xml): não foi possível gravar o arquivo")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Aviso não recebido (AVISO_MSG4.xml): nome de arquivo inválido")) << texto.toStdString();
+}
+
+TEST_F(Download, AvisosNaoEsperamPorOutraEscritaLonga) {
+    arquivo("MSG1.xml", aviso("1", "2024-05-01", "Primeiro"));
+    // Another connection holds the write lock, as a long import does.
+    std::atomic<int> fase{0};
+    std::thread outro([&] {
+        executarSQL("BEGIN IMMEDIATE");
+        executarSQL("UPDATE CAD0000 SET VALOR = VALOR");
+        fase = 1;
+        while (fase != 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        executarSQL("ROLLBACK");
+        Desconectar();
+    });
+    while (fase != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PercorreArquivosMensagens(pastaDown());
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << "no \"database is locked\" reaches the user";
+    EXPECT_TRUE(existe("MSG1.xml")) << "left for the next fetch";
+    fase = 2;
+    outro.join();
+    EXPECT_EQ(um("SELECT COUNT(*) FROM MSG"), "0");
+    PercorreArquivosMensagens(pastaDown());
+    EXPECT_FALSE(existe("MSG1.xml"));
+    EXPECT_EQ(um("SELECT COUNT(*) FROM MSG"), "1");
 }

@@ -462,3 +462,100 @@ TEST_F(Importacao, ProdutoSemColecaoOuUnidade) {
         EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0030 WHERE CODCOLECAO IS NULL OR CODUNIDADE IS NULL"), "3");
     }
 }
+
+// ---- Hostile and interrupted input ------------------------------------------------
+
+TEST_F(Importacao, AninhamentoProfundoRecusadoSemDerrubarOPrograma) {
+    // A record nested 50,000 levels deep (about 350 KB) and one just past the
+    // record's bound; a reasonable nesting of a few levels still reads.
+    auto aninhado = [](int niveis) {
+        QByteArray abre, fecha;
+        for (int i = 0; i < niveis; ++i) {
+            abre += "<a>";
+            fecha += "</a>";
+        }
+        return "<?xml version=\"1.0\"?><raiz><cliente><cnpjcpf>1</cnpjcpf><nome>" + abre + "x" + fecha +
+               "</nome></cliente></raiz>";
+    };
+    for (int niveis : {50000, kProfundidadeMaximaArquivo}) {
+        SCOPED_TRACE(niveis);
+        dm->FsMsgErro.clear();
+        arquivo("CAD0011.XML", aninhado(niveis));
+        xml("CAD0124.XML", "<statu><codigo>3</codigo><nome>Faturado</nome></statu>");
+        EXPECT_FALSE(dm->XMLDOWNClientes());
+        EXPECT_TRUE(dm->XMLDOWNStatusPedido()) << "the other files go on";
+        const QString erro = dm->FsMsgErro.trimmed();
+        EXPECT_TRUE(erro.startsWith("CAD0011.XML: Elementos aninhados demais")) << erro.toStdString();
+        EXPECT_TRUE(existe("CAD0011.XML"));
+        EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0011"), "0");
+        executarSQL("DELETE FROM CAD0124");
+    }
+    QFile::remove(QDir(pastaDown()).filePath("CAD0011.XML"));
+
+    // The record reader has its own bound, below the file's.
+    const QString caminho = QDir(pastaDown()).filePath("x.xml");
+    for (const auto& [niveis, aceito] : {std::pair{5, true}, std::pair{int(kProfundidadeMaximaRegistro) + 1, false}}) {
+        QByteArray abre, fecha;
+        for (int i = 0; i < niveis; ++i) {
+            abre += "<n>";
+            fecha += "</n>";
+        }
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<raiz><r>" + abre + "v" + fecha + "</r></raiz>");
+        f.close();
+        LeitorXML leitor(caminho);
+        ASSERT_TRUE(leitor.proximoFilho());
+        if (aceito) {
+            const NoXML no = leitor.lerElemento();
+            const NoXML* p = &no;
+            for (int i = 0; i < niveis; ++i) p = &p->filhos.at(0);
+            EXPECT_EQ(p->texto, "v");
+        } else {
+            EXPECT_THROW(leitor.lerElemento(), ErroXML);
+        }
+    }
+}
+
+TEST_F(Importacao, ValorGrandeDemaisRecusado) {
+    // One 10 MB value in a customer record.
+    arquivo("CAD0011.XML", "<?xml version=\"1.0\"?><raiz><cliente><cnpjcpf>1</cnpjcpf><nome>" + QByteArray(10 << 20, 'x') +
+                               "</nome></cliente></raiz>");
+    EXPECT_FALSE(dm->XMLDOWNClientes());
+    EXPECT_TRUE(dm->FsMsgErro.trimmed().startsWith("CAD0011.XML: Registro com texto grande demais (mais de 8 MB)"))
+        << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0011"), "0");
+}
+
+TEST_F(Importacao, ArquivoJaConfirmadoNaoEImportadoDeNovo) {
+    const QString registro = cliente("12.345.678/0001-95", "501", "Loja A", kItensCompletos);
+    xml("CAD0011.XML", registro);
+    ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(um("SELECT COUNT(*) FROM ARQUIVOIMPORTADO"), "0") << "forgotten once the file is deleted";
+    const QStringList antes = linhas("SELECT * FROM CAD0011 ORDER BY CODIGO");
+    const QString geradores = linhas("SELECT CODIGO || '=' || VALOR FROM CAD0000 ORDER BY CODIGO").join(',');
+    const QStringList telefones = linhas("SELECT * FROM CAD0012");
+    ASSERT_FALSE(telefones.isEmpty());
+
+    // A run killed after the commit, before the file was deleted: the file and
+    // its record are both there.
+    xml("CAD0011.XML", registro);
+    executarSQL("INSERT INTO ARQUIVOIMPORTADO (NOME, HASH) VALUES ('CAD0011.XML', ?)",
+                {HashArquivo(QDir(pastaDown()).filePath("CAD0011.XML"))});
+    ASSERT_TRUE(dm->XMLDOWNClientes());
+    EXPECT_FALSE(existe("CAD0011.XML"));
+    EXPECT_EQ(linhas("SELECT * FROM CAD0011 ORDER BY CODIGO"), antes);
+    EXPECT_EQ(linhas("SELECT * FROM CAD0012"), telefones) << "phone keys not renumbered";
+    EXPECT_EQ(linhas("SELECT CODIGO || '=' || VALOR FROM CAD0000 ORDER BY CODIGO").join(','), geradores);
+    EXPECT_EQ(um("SELECT COUNT(*) FROM ARQUIVOIMPORTADO"), "0");
+
+    // A record of other contents, or one whose file is gone, skips nothing.
+    xml("CAD0011.XML", cliente("12.345.678/0001-95", "501", "Loja B", kItensCompletos));
+    executarSQL("INSERT INTO ARQUIVOIMPORTADO (NOME, HASH) VALUES ('CAD0011.XML', ?)",
+                {HashArquivo(QDir(pastaDown()).filePath("CAD0011.XML")).replace('a', 'b')});
+    ASSERT_TRUE(dm->XMLDOWNClientes());
+    EXPECT_EQ(um("SELECT NOME FROM CAD0011 WHERE CNPJ_CPF = '12345678000195'"), "Loja B");
+    executarSQL("INSERT INTO ARQUIVOIMPORTADO (NOME, HASH) VALUES ('CAD0124.XML', 'x')");
+    LimparRegistrosImportados(pastaDown());
+    EXPECT_EQ(um("SELECT COUNT(*) FROM ARQUIVOIMPORTADO"), "0");
+}
