@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -150,33 +151,48 @@ void ligarTransferencia(CURL* c, Transferencia& t, QByteArray& corpo, QStringLis
     if (timeOutMs > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeOutMs));
 }
 
-// Runs one transfer, checking the read time-out every 50 ms (the easy
-// interface would look only about once a second).
-CURLcode executar(CURL* c, Transferencia& t) {
+// A worker thread asked to stop (the program is closing) abandons its
+// transfer instead of waiting for a slow server.
+bool threadInterrompida() {
+    QThread* eu = QThread::currentThread();
+    return eu && eu->isInterruptionRequested();
+}
+
+// Runs one transfer, checking the read time-out, the caller's cancel request
+// and the thread's stop request every 50 ms (the easy interface would look
+// only about once a second).
+CURLcode executar(CURL* c, Transferencia* t, const std::function<bool()>& cancelar = {}) {
     CURLM* m = curl_multi_init();
     if (!m) return CURLE_OUT_OF_MEMORY;
     curl_multi_add_handle(m, c);
     CURLcode res = CURLE_OK;
+    bool abandonada = false;
     int rodando = 1;
     while (rodando) {
+        if (threadInterrompida() || (cancelar && cancelar())) {
+            abandonada = true;
+            res = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
         if (curl_multi_perform(m, &rodando) != CURLM_OK) {
             res = CURLE_RECV_ERROR;
             break;
         }
         if (!rodando) break;
         curl_multi_poll(m, nullptr, 0, 50, nullptr);
-        if (t.deveParar()) {
+        if (t && t->deveParar()) {
+            abandonada = true;
             res = CURLE_OPERATION_TIMEDOUT;
             break;
         }
     }
-    if (!t.estourou) {
+    if (!abandonada) {
         int restantes = 0;
         while (CURLMsg* msg = curl_multi_info_read(m, &restantes))
             if (msg->msg == CURLMSG_DONE) res = msg->data.result;
     }
     // Stopped from a callback (size limit): a failure whatever curl reported.
-    if (t.estourou && res == CURLE_OK) res = CURLE_ABORTED_BY_CALLBACK;
+    if (t && t->estourou && res == CURLE_OK) res = CURLE_ABORTED_BY_CALLBACK;
     curl_multi_remove_handle(m, c);
     curl_multi_cleanup(m);
     return res;
@@ -386,7 +402,7 @@ void TTarvoHTTP::enviar(const QString& metodo, const QString& url, const QString
 
     char erroCurl[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, erroCurl);
-    const CURLcode res = executar(c.get(), t);
+    const CURLcode res = executar(c.get(), &t);
     if (res != CURLE_OK) {
         ResponseCode = 500;
         RawHeaders.clear();
@@ -524,9 +540,16 @@ QString TTarvoHTTP::SendFileTarvo(const QStringList& arquivos, const QString& ur
         std::unique_ptr<curl_mime, void (*)(curl_mime*)> dono(mime, curl_mime_free);
         for (const QString& caminho : arquivos) {
             if (!QFileInfo::exists(caminho)) continue;
+            // The contents are read before the part is added: a file that
+            // cannot be read is skipped instead of failing the whole post.
+            QFile arquivo(caminho);
+            if (QFileInfo(caminho).isDir() || !arquivo.open(QIODevice::ReadOnly)) continue;
+            const QByteArray conteudo = arquivo.readAll();
+            if (arquivo.error() != QFileDevice::NoError) continue;
             curl_mimepart* parte = curl_mime_addpart(mime);
             curl_mime_name(parte, "arquivo[]");
-            if (curl_mime_filedata(parte, QFile::encodeName(caminho).constData()) != CURLE_OK) continue;
+            curl_mime_data(parte, conteudo.constData(), static_cast<size_t>(conteudo.size()));
+            curl_mime_filename(parte, QFileInfo(caminho).fileName().toUtf8().constData());
             curl_mime_type(parte, "multipart/form-data");
         }
         const QByteArray urlBytes = url.toUtf8();
@@ -542,7 +565,7 @@ QString TTarvoHTTP::SendFileTarvo(const QStringList& arquivos, const QString& ur
         RawHeaders.clear();
         ligarTransferencia(c.get(), t, corpoResposta, RawHeaders, ResponseText, TimeOut, TempoMaximoTotal,
                            TamanhoMaximoResposta);
-        const CURLcode res = executar(c.get(), t);
+        const CURLcode res = executar(c.get(), &t);
         if (res != CURLE_OK) {
             trace(QStringLiteral("Falha de transporte: ") + QString::fromUtf8(curl_easy_strerror(res)));
             throw Erro(textoFalhaTransporte(res, &t, url));
@@ -671,7 +694,7 @@ bool DownloadArquivo(const QString& Origem, const QString& Destino, int iTimeOut
         curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, iTimeOutMs / 1000)));
     }
-    const CURLcode res = curl_easy_perform(c.get());
+    const CURLcode res = executar(c.get(), nullptr, cancelar);
     long status = 0;
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
     arq.close();
@@ -734,7 +757,7 @@ bool ListarNomesFTP(const QString& host, const QString& usuario, const QString& 
         curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(iTimeOutMs));
         curl_easy_setopt(c.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(iTimeOutMs));
     }
-    if (curl_easy_perform(c.get()) != CURLE_OK) return false;
+    if (executar(c.get(), nullptr, cancelar) != CURLE_OK) return false;
     for (const QByteArray& linha : corpo.split('\n')) {
         const QString nome = QString::fromUtf8(linha).trimmed();
         if (!nome.isEmpty()) nomes << nome;
