@@ -3,6 +3,7 @@
 // detail changes. Each next to a raw baseline measured in the same run: the
 // same rows read with prepared SELECTs, the same changes written with
 // prepared statements in one transaction.
+#include "bench/BancoBench.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "db/Esquema.h"
 #include "db/Migracoes.h"
@@ -170,11 +171,7 @@ int main(int argc, char** argv) {
     const int voltas = 30;
     DialogsDeTeste dialogos;  // any message is recorded, never shown
     QTemporaryDir dir;
-    definirPastaPrograma(dir.path());
-    const QString banco = QDir(dir.path()).filePath(QStringLiteral("data/NAVELIS"));
-    criarBancoInstalacao(banco);
-    definirCaminhoBanco(banco);
-    AtualizaBanco();
+    bench::instalarBanco(dir);
     ligarFormatosRecordSet();
     povoar(clientes);
 

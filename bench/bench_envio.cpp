@@ -1,6 +1,7 @@
 // The send run: 1,000 orders of 20 items to the demo company server on
 // loopback (orders per second), next to the raw rate of the HTTP client alone
 // posting 1,000 payloads of the same size in the same run.
+#include "bench/BancoBench.h"
 #include "db/Esquema.h"
 #include "db/Migracoes.h"
 #include "db/UBD.h"
@@ -30,11 +31,7 @@ int main(int argc, char** argv) {
     const int pedidos = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int itens = 20;
     QTemporaryDir dir;
-    definirPastaPrograma(dir.path());
-    const QString banco = QDir(dir.path()).filePath(QStringLiteral("data/NAVELIS"));
-    criarBancoInstalacao(banco);
-    definirCaminhoBanco(banco);
-    AtualizaBanco();
+    bench::instalarBanco(dir);
     DialogsRoteirizados dialogos;
     definirDialogs(&dialogos);
 

@@ -1,6 +1,7 @@
 // The sales history over 100,000 orders: "Buscar..." for "Todos" over a year
 // and one search keystroke, next to the raw SELECT of the same rows read in
 // the same run.
+#include "bench/BancoBench.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "db/Esquema.h"
 #include "db/Migracoes.h"
@@ -28,11 +29,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int pedidos = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
-    definirPastaPrograma(dir.path());
-    const QString banco = QDir(dir.path()).filePath(QStringLiteral("data/NAVELIS"));
-    criarBancoInstalacao(banco);
-    definirCaminhoBanco(banco);
-    AtualizaBanco();
+    bench::instalarBanco(dir);
     ligarFormatosRecordSet();
     DialogsRoteirizados dialogos;
     definirDialogs(&dialogos);

@@ -1,6 +1,7 @@
 // The general search window over many customers: time to the first paint of
 // the grid and time per keystroke of the locate-while-typing, next to a raw
 // SELECT of the same rows read in the same run.
+#include "bench/BancoBench.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "common/ConfiguracaoPesquisa.h"
 #include "common/ui/UPesquisaGeral.h"
@@ -42,11 +43,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int clientes = argc > 1 ? std::atoi(argv[1]) : 50000;
     QTemporaryDir dir;
-    definirPastaPrograma(dir.path());
-    const QString banco = QDir(dir.path()).filePath(QStringLiteral("data/NAVELIS"));
-    criarBancoInstalacao(banco);
-    definirCaminhoBanco(banco);
-    AtualizaBanco();
+    bench::instalarBanco(dir);
     ligarFormatosRecordSet();
 
     static const char* nomes[] = {"MARIA", "JOSE", "ANA", "JOAO", "CARLA", "PEDRO", "LUCIA", "PAULO", "RITA", "BRUNO"};
