@@ -15,8 +15,16 @@ TDMPADRAO001::TDMPADRAO001(QObject* parent) : QObject(parent) {
     cdsTABM1.beforeInsert = [this](RecordSet& rs) { cdsTABM1BeforeInsert(rs); };
     cdsTABM1.beforeRefresh = [this](RecordSet& rs) { cdsTABM1BeforeRefresh(rs); };
     cdsTABM1.beforePost = [this](RecordSet& rs) { cdsTABM1BeforePost(rs); };
-    cdsTABM1.afterPost = [this](RecordSet& rs) { cdsTABM1AfterPost(rs); };
-    cdsTABM1.afterCancel = [this](RecordSet& rs) { cdsTABM1AfterCancel(rs); };
+    cdsTABM1.afterInsert = [this](RecordSet&) { emit edicaoAlterada(true); };
+    cdsTABM1.afterEdit = [this](RecordSet&) { emit edicaoAlterada(true); };
+    cdsTABM1.afterPost = [this](RecordSet& rs) {
+        cdsTABM1AfterPost(rs);
+        emit edicaoAlterada(rs.editing());
+    };
+    cdsTABM1.afterCancel = [this](RecordSet& rs) {
+        cdsTABM1AfterCancel(rs);
+        emit edicaoAlterada(rs.editing());
+    };
     cdsTABM1.beforeDelete = [this](RecordSet& rs) { cdsTABM1BeforeDelete(rs); };
     cdsTABM1.afterDelete = [this](RecordSet& rs) { cdsTABM1AfterDelete(rs); };
 }

@@ -48,6 +48,12 @@ public:
     // messages and the two handlers above.
     void LigarEventosDetalhe(RecordSet& detalhe);
 
+signals:
+    // true when the master went into editing or inserting (the window's
+    // record search off, field searches on); after save and cancel, whether
+    // it is still editing.
+    void edicaoAlterada(bool editando);
+
 protected:
     // Master events; descendants extend them and call these.
     virtual void cdsTABM1BeforeInsert(RecordSet& rs);

@@ -257,8 +257,6 @@ void TDMFAT0001::ligarEventosCabecalho() {
             Abort();
         }
     };
-    m.afterInsert = [this](RecordSet&) { emit edicaoAlterada(true); };
-    m.afterEdit = [this](RecordSet&) { emit edicaoAlterada(true); };
     m.onCalcFields = [this](RecordSet& rs) {
         rs.setValue(QStringLiteral("calcVlrDesconto"),
                     static_cast<double>(ArredondaValor(numero(rs, QStringLiteral("DESCONTO")) / 100 *
@@ -372,12 +370,6 @@ void TDMFAT0001::cdsTABM1BeforePost(RecordSet& rs) {
 void TDMFAT0001::cdsTABM1AfterPost(RecordSet& rs) {
     TDMPADRAO002::cdsTABM1AfterPost(rs);
     cdsTABM1.setParam(QStringLiteral("PARCODIGO"), cdsTABM1.value(QStringLiteral("CODIGO")));
-    emit edicaoAlterada(cdsTABM1.editing());
-}
-
-void TDMFAT0001::cdsTABM1AfterCancel(RecordSet& rs) {
-    TDMPADRAO002::cdsTABM1AfterCancel(rs);
-    emit edicaoAlterada(false);
 }
 
 void TDMFAT0001::cdsTABM1BeforeDelete(RecordSet& rs) {

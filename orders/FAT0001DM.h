@@ -70,17 +70,11 @@ public:
     // Description written to the operation log for the current order.
     QString DescricaoLog();
 
-signals:
-    // true after the header went into editing or inserting (the window's
-    // record search off, field searches on); false after post and cancel.
-    void edicaoAlterada(bool editando);
-
 protected:
     // The order's checks, numbering and log description, then the standard log row.
     void cdsTABM1BeforePost(RecordSet& rs) override;
     // The standard apply; a refresh then re-reads the saved order.
     void cdsTABM1AfterPost(RecordSet& rs) override;
-    void cdsTABM1AfterCancel(RecordSet& rs) override;
     // A sent order is not deleted; otherwise the description for the log row.
     void cdsTABM1BeforeDelete(RecordSet& rs) override;
 

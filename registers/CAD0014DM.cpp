@@ -170,8 +170,6 @@ void TDMCAD0014::definirCliente() {
     });
     m.onValidate(QStringLiteral("CODTABPRECO"), [this](Field f) { validaTabelaPreco(f); });
     m.beforeEdit = [this](RecordSet&) { FsDescricaoLog = descricaoLog(QStringLiteral("CPF/CNPJ:")); };
-    m.afterInsert = [this](RecordSet&) { emit edicaoAlterada(true); };
-    m.afterEdit = [this](RecordSet&) { emit edicaoAlterada(true); };
 }
 
 void TDMCAD0014::definirTelefones() {
@@ -419,12 +417,6 @@ void TDMCAD0014::cdsTABM1AfterPost(RecordSet& rs) {
     const QVariant codigo = rs.value(QStringLiteral("CODIGO"));
     const int erros = GravaDados(rs);
     if (erros == 0) rs.setParam(QStringLiteral("PARCODIGO"), codigo);
-    emit edicaoAlterada(false);
-}
-
-void TDMCAD0014::cdsTABM1AfterCancel(RecordSet& rs) {
-    TDMPADRAO002::cdsTABM1AfterCancel(rs);
-    emit edicaoAlterada(false);
 }
 
 void TDMCAD0014::cdsTABM1BeforeDelete(RecordSet& rs) {

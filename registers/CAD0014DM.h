@@ -56,15 +56,9 @@ public:
     // CPF/CNPJ, e-mail.
     bool ChecaDadosCAD0011();
 
-signals:
-    // true when the customer went into editing or inserting (the window's
-    // record search off, field searches on); false after save and cancel.
-    void edicaoAlterada(bool editando);
-
 protected:
     void cdsTABM1BeforePost(RecordSet& rs) override;
     void cdsTABM1AfterPost(RecordSet& rs) override;
-    void cdsTABM1AfterCancel(RecordSet& rs) override;
     void cdsTABM1BeforeDelete(RecordSet& rs) override;
 
 private:
