@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace kivaro {
 
@@ -70,6 +71,17 @@ public:
     // Description written to the operation log for the current order.
     QString DescricaoLog();
 
+    // A bulk entry of items (LancamentoItens) runs inside one write
+    // transaction, so the products, colours, sizes, prices and settings its
+    // items read cannot change while it runs: each is read once per entry
+    // instead of once per item. The order's totals are recomputed once, when
+    // the entry ends (also when an item was refused).
+    void iniciarLote();
+    void terminarLote();
+    // Ends the entry without recomputing the totals (it is being abandoned).
+    void cancelarLote();
+    bool emLote() const { return lote_ != nullptr; }
+
 protected:
     // The order's checks, numbering and log description, then the standard log row.
     void cdsTABM1BeforePost(RecordSet& rs) override;
@@ -105,6 +117,14 @@ private:
     QString texto(RecordSet& rs, const QString& campo) const;
 
     int iCasasDecValorEmpresa() const;
+    // ValorUnitario for the current order, from what the bulk entry read
+    // when one runs.
+    Extended valorUnitario(const QString& sCodTabela, qlonglong iCodProduto, const QString& sCodCor,
+                           const QString& sCodTamanho);
+    // The next item number (AI_FAT0002_CODITEM).
+    qint64 numeroItem();
+    struct Lote;
+    std::unique_ptr<Lote> lote_;
     QString maskValor_, maskValorUnit_, maskQtde_;
     bool calculandoTotal_ = false;
 };

@@ -9,6 +9,7 @@
 #include "tests/support/BancoDeTeste.h"
 
 #include <QDate>
+#include <QThread>
 #include <algorithm>
 #include <random>
 #include <gtest/gtest.h>
@@ -241,6 +242,18 @@ TEST_F(Pedido, PrecoLidoDeUmaVezIgualAosPassos) {
                     }
             }
         }
+}
+
+// Settings are read on a statement kept prepared: a change made meanwhile by
+// another thread's connection (the download import) counts at the next call.
+TEST_F(Pedido, CasasDoValorUnitarioMudadasPorOutraConexaoValemNaChamadaSeguinte) {
+    EXPECT_DOUBLE_EQ(static_cast<double>(ValorUnitario(false, false, {}, 26, 0, {}, {}, 0)), 12.34);
+    QThread* outra = QThread::create(
+        [] { sql(QStringLiteral("UPDATE SIS0054 SET VALOR = '3' WHERE CONFIG = 'CASASDECVLRUNIT'")); });
+    outra->start();
+    outra->wait();
+    delete outra;
+    EXPECT_DOUBLE_EQ(static_cast<double>(ValorUnitario(false, false, {}, 26, 0, {}, {}, 0)), 12.345);
 }
 
 // ---- Line totals --------------------------------------------------------------
