@@ -97,6 +97,18 @@ struct TDMFAT0001::Lote {
 
     static QString chave(qlonglong a, const QString& b) { return QString::number(a) + QChar(0x1f) + b; }
 
+    // The product's active colours, and the names of the colours it has.
+    void lerCores(qlonglong iCodProduto) {
+        coresProduto.insert(iCodProduto, textos(QStringLiteral("SELECT CODCOR, typeof(CODCOR) = 'text' FROM CAD0031 "
+                                                               "WHERE CODPRODUTO = ? AND ATIVO = 'S'"),
+                                                iCodProduto));
+        for (Consulta q(QStringLiteral("SELECT C.CODIGO, typeof(C.CODIGO) = 'text', C.NOME FROM CAD0003 C "
+                                       "WHERE C.CODIGO IN (SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ?)"),
+                        {iCodProduto});
+             q.temLinha(); q.proxima())
+            if (q.inteiro(1) != 0 && !nomesCor.contains(q.texto(0))) nomesCor.insert(q.texto(0), q.valor(2));
+    }
+
     // The texts of the first column of a statement's rows (a value that is not
     // a text never equals a typed code).
     static QSet<QString> textos(const QString& sql, qlonglong iCodProduto) {
@@ -134,7 +146,10 @@ TDMFAT0001::~TDMFAT0001() {
 
 void TDMFAT0001::iniciarLote() { lote_ = std::make_unique<Lote>(); }
 
-void TDMFAT0001::cancelarLote() { lote_.reset(); }
+void TDMFAT0001::cancelarLote() {
+    lote_.reset();
+    cdsTABD1.recalculate();
+}
 
 void TDMFAT0001::terminarLote() {
     if (!lote_) return;
@@ -142,6 +157,7 @@ void TDMFAT0001::terminarLote() {
     if (lote->itensPendentes)
         executarPreparado(QStringLiteral("UPDATE CAD0000 SET VALOR = ? WHERE CODIGO = ?"),
                           {lote->ultimoItem, QStringLiteral("AI_FAT0002_CODITEM")});
+    cdsTABD1.recalculate();
     if (lote->totaisPendentes) CalculaTotalPedido();
 }
 
@@ -607,6 +623,8 @@ void TDMFAT0001::ligarEventosItens() {
               d.fieldIndex(QStringLiteral("calcTotalItem")), d.fieldIndex(QStringLiteral("calcVlrDescTotal")),
               d.fieldIndex(QStringLiteral("calcProduto"))};
     d.onCalcFields = [this, c](RecordSet& rs) {
+        // A bulk entry calculates every item once, at its end.
+        if (lote_) return;
         const Extended qtde = static_cast<Extended>(rs.valueOf(c.qtde).toDouble());
         const Extended vlrUnit = static_cast<Extended>(rs.valueOf(c.vlrUnit).toDouble());
         const Extended total =
@@ -657,9 +675,12 @@ void TDMFAT0001::validaProduto(Field f) {
 
 void TDMFAT0001::validaCor(Field f) {
     const QString cor = f.asString();
-    if (const auto nome = lote_ ? lote_->nomesCor.constFind(cor) : QHash<QString, QVariant>::const_iterator();
-        lote_ && nome != lote_->nomesCor.constEnd()) {
-        // Only codes found (never blank) are kept.
+    const qlonglong codProduto = cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger();
+    if (lote_ && !lote_->coresProduto.contains(codProduto)) lote_->lerCores(codProduto);
+    // A blank code is ValidaCampo's to clear.
+    const bool branco = cor.trimmed().isEmpty();
+    if (const auto nome = lote_ && !branco ? lote_->nomesCor.constFind(cor) : QHash<QString, QVariant>::const_iterator();
+        lote_ && !branco && nome != lote_->nomesCor.constEnd()) {
         cdsTABD1.setValue(QStringLiteral("NOMECOR"), *nome);
     } else {
         if (!ValidaCampo(cdsTABD1, QStringLiteral("CODCOR"), {QStringLiteral("CODIGO")}, {f.value()}, {tpString},
@@ -667,16 +688,9 @@ void TDMFAT0001::validaCor(Field f) {
             return;
         if (lote_) lote_->nomesCor.insert(cor, cdsTABD1.value(QStringLiteral("NOMECOR")));
     }
-    const qlonglong codProduto = cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger();
     bool permitida = false;
     if (lote_) {
-        auto it = lote_->coresProduto.constFind(codProduto);
-        if (it == lote_->coresProduto.constEnd())
-            it = lote_->coresProduto.insert(
-                codProduto, Lote::textos(QStringLiteral("SELECT CODCOR, typeof(CODCOR) = 'text' FROM CAD0031 "
-                                                        "WHERE CODPRODUTO = ? AND ATIVO = 'S'"),
-                                         codProduto));
-        permitida = it->contains(cor);
+        permitida = lote_->coresProduto.value(codProduto).contains(cor);
     } else {
         RecordSet corProduto;
         LocateRecordSet alvoCorProduto(corProduto);

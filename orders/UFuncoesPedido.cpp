@@ -149,6 +149,13 @@ Extended ValorUnitario(bool, bool, const QString& sCodTabela, qlonglong iCodProd
     return ArredondaValor(preco, CasasDecVlrUnit());
 }
 
+QString PrecosProduto::chave(int iTamanho, int iCor, const QString& sCodTamanho, const QString& sCodCor) {
+    if (iTamanho == 1 && iCor == 1) return sCodTamanho + QChar(0x1f) + sCodCor;
+    if (iTamanho == 1) return sCodTamanho;
+    if (iCor == 1) return sCodCor;
+    return QString();
+}
+
 PrecosProduto PrecosProduto::ler(const QString& sCodTabela, qlonglong iCodProduto) {
     PrecosProduto r;
     r.temTabela_ = !sCodTabela.isEmpty();
@@ -156,17 +163,21 @@ PrecosProduto PrecosProduto::ler(const QString& sCodTabela, qlonglong iCodProdut
     r.comFator_ = r.base_;
     if (!r.temTabela_) return r;
     r.comFator_ = precoComFator(sCodTabela, r.base_);
+    // One pass in CODSEQ order: each kind of row keeps its first one.
     for (Consulta q(sqlLinhas, {sCodTabela, iCodProduto}); q.temLinha(); q.proxima()) {
-        Linha l;
-        l.tamanhoNulo = q.nulo(0);
-        l.corNulo = q.nulo(1);
         const qint64 textos = q.inteiro(3);
-        l.tamanhoTexto = (textos & 1) != 0;
-        l.corTexto = (textos & 2) != 0;
-        if (l.tamanhoTexto) l.tamanho = q.texto(0);
-        if (l.corTexto) l.cor = q.texto(1);
-        l.preco = q.real(2);
-        r.linhas_.push_back(std::move(l));
+        const bool cabeTam[3] = {true, (textos & 1) != 0, q.nulo(0)};
+        const bool cabeCor[3] = {true, (textos & 2) != 0, q.nulo(1)};
+        const QString tam = cabeTam[1] ? q.texto(0) : QString();
+        const QString cor = cabeCor[1] ? q.texto(1) : QString();
+        const double preco = q.real(2);
+        for (int t = 0; t < 3; ++t)
+            for (int c = 0; c < 3; ++c)
+                if (cabeTam[t] && cabeCor[c]) {
+                    QHash<QString, double>& h = r.primeiras_[t][c];
+                    const QString k = chave(t, c, tam, cor);
+                    if (!h.contains(k)) h.insert(k, preco);
+                }
     }
     return r;
 }
@@ -175,13 +186,14 @@ Extended PrecosProduto::preco(const QString& sCodCor, const QString& sCodTamanho
                               bool bPrecoDifTam) const {
     if (!temTabela_) return base_;
     const bool porCor = bPrecoDifCor && !sCodCor.isEmpty();
-    Passos passos(porCor, bPrecoDifTam, bPrecoDifCor);
-    for (const Linha& l : linhas_)
-        if (passos.considerar({l.tamanhoNulo, l.corNulo, l.tamanhoTexto && l.tamanho == sCodTamanho,
-                               l.corTexto && l.cor == sCodCor, l.preco}))
-            break;
-    const Extended p = passos.preco();
-    return p != 0 ? p : comFator_;
+    // The steps of ValorUnitario, each the first row of its kind.
+    const auto passo = [&](int t, int c) { return primeiras_[t][c].value(chave(t, c, sCodTamanho, sCodCor), 0); };
+    const int tam = bPrecoDifTam ? 1 : 0, cor = porCor ? 1 : 0;
+    double p = passo(tam, cor);
+    if (p == 0 && porCor) p = passo(tam, 2);
+    if (p == 0 && bPrecoDifTam) p = passo(2, cor);
+    if (p == 0 && bPrecoDifTam && bPrecoDifCor) p = passo(2, 2);
+    return p != 0 ? static_cast<Extended>(p) : comFator_;
 }
 
 Extended ValorTotalItem(Extended eQtde, Extended eVlrUnit, Extended eDesconto, int iCasasDecimais) {

@@ -2,8 +2,8 @@
 
 #include "common/UFuncoesNumeros.h"
 
+#include <QHash>
 #include <QString>
-#include <vector>
 
 namespace kivaro {
 
@@ -33,18 +33,15 @@ public:
     // ValorUnitario's price before the rounding.
     Extended preco(const QString& sCodCor, const QString& sCodTamanho, bool bPrecoDifCor, bool bPrecoDifTam) const;
 
-    // One price row: its size and colour (null or a text) and its price (a null price is 0).
-    struct Linha {
-        QString tamanho, cor;
-        bool tamanhoNulo = true, corNulo = true;
-        bool tamanhoTexto = false, corTexto = false;  // only a text equals the key given
-        double preco = 0;
-    };
-
 private:
+    // The key of a step's kind of row: size and colour each any (0), equal to
+    // a key (1) or null (2); only the "equal" parts make the key.
+    static QString chave(int iTamanho, int iCor, const QString& sCodTamanho, const QString& sCodCor);
+
     bool temTabela_ = false;
     Extended base_ = 0, comFator_ = 0;  // the base price, and times the factor
-    std::vector<Linha> linhas_;
+    // [size kind][colour kind]: the price of the first row of each key.
+    QHash<QString, double> primeiras_[3][3];
 };
 
 // Total of one order line: quantity × unit price less the discount (percent).
