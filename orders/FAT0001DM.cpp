@@ -146,9 +146,13 @@ TDMFAT0001::~TDMFAT0001() {
 
 void TDMFAT0001::iniciarLote() { lote_ = std::make_unique<Lote>(); }
 
-void TDMFAT0001::cancelarLote() {
+void TDMFAT0001::cancelarLote() noexcept {
     lote_.reset();
-    cdsTABD1.recalculate();
+    try {
+        cdsTABD1.recalculate();
+    } catch (...) {
+        // Abandoned entry: the calculated fields refresh at the next change.
+    }
 }
 
 void TDMFAT0001::terminarLote() {

@@ -79,7 +79,7 @@ public:
     void iniciarLote();
     void terminarLote();
     // Ends the entry without recomputing the totals (it is being abandoned).
-    void cancelarLote();
+    void cancelarLote() noexcept;
     bool emLote() const { return lote_ != nullptr; }
 
 protected:
