@@ -555,6 +555,10 @@ void TDMFAT0001::CalculaTotalPedido() {
 
     // An item still being entered is stored first, as walking the items would.
     cdsTABD1.checkBrowseMode();
+    somarTotais();
+}
+
+void TDMFAT0001::somarTotais(bool bComoGravados) {
     if (cdsTABD1.isEmpty()) {
         // An order left without items shows zero totals.
         const bool temValor = numero(cdsTABM1, QStringLiteral("VLRBRUTO")) != 0 ||
@@ -572,11 +576,15 @@ void TDMFAT0001::CalculaTotalPedido() {
     const int fDesconto = cdsTABD1.fieldIndex(QStringLiteral("DESCONTO"));
     const int fDevolveu = cdsTABD1.fieldIndex(QStringLiteral("DEVOLVEU"));
     // Read by position: the current item stays where it is.
+    // The item being edited counts as it was stored, when asked.
+    const int editada = bComoGravados && cdsTABD1.editing() ? itemEditado_.linha : -1;
     Extended total = 0;
     for (int i = 0; i < cdsTABD1.recordCount(); ++i) {
-        const Extended v = ValorTotalItem(cdsTABD1.valueAt(i, fQtde).toDouble(), cdsTABD1.valueAt(i, fVlrUnit).toDouble(),
-                                          cdsTABD1.valueAt(i, fDesconto).toDouble(), casas);
-        if (cdsTABD1.valueAt(i, fDevolveu).toString() == QLatin1String("S")) total -= v;
+        const auto valor = [&](int f, const QVariant& gravado) { return i == editada ? gravado : cdsTABD1.valueAt(i, f); };
+        const Extended v = ValorTotalItem(valor(fQtde, itemEditado_.qtde).toDouble(),
+                                          valor(fVlrUnit, itemEditado_.vlrUnit).toDouble(),
+                                          valor(fDesconto, itemEditado_.desconto).toDouble(), casas);
+        if (valor(fDevolveu, itemEditado_.devolveu).toString() == QLatin1String("S")) total -= v;
         else total += v;
     }
     cdsTABM1.setValue(QStringLiteral("VLRBRUTO"), static_cast<double>(total));
@@ -609,14 +617,8 @@ void TDMFAT0001::ligarEventosItens() {
     d.onValidate(QStringLiteral("DESCONTO"), [this](Field f) { validaDescontoItem(f); });
 
     d.beforePost = [this](RecordSet&) { antesGravarItem(); };
-    d.afterPost = [this](RecordSet&) {
-        if (lote_) lote_->totaisPendentes = true;
-        else CalculaTotalPedido();
-    };
-    d.afterDelete = [this](RecordSet&) {
-        if (lote_) lote_->totaisPendentes = true;
-        else CalculaTotalPedido();
-    };
+    d.afterPost = [this](RecordSet&) { totalAposItem(); };
+    d.afterDelete = [this](RecordSet&) { totalAposItem(); };
 
     // Run at every field written: the fields by position.
     struct {
@@ -806,21 +808,64 @@ void TDMFAT0001::TrocaTabelaPrecoItem() {
     cdsTABD1.setValue(QStringLiteral("VLRUNITORIGINAL"), static_cast<double>(preco));
 }
 
+void TDMFAT0001::totalAposItem() {
+    if (lote_) lote_->totaisPendentes = true;
+    else if (totaisNoFim_) totaisPendentes_ = true;
+    else CalculaTotalPedido();
+}
+
+void TDMFAT0001::guardarItemAtual() {
+    const int i = cdsTABD1.recNo() - 1;
+    itemEditado_ = {i, cdsTABD1.valueAt(i, cdsTABD1.fieldIndex(QStringLiteral("QTDE"))),
+                    cdsTABD1.valueAt(i, cdsTABD1.fieldIndex(QStringLiteral("VLRUNIT"))),
+                    cdsTABD1.valueAt(i, cdsTABD1.fieldIndex(QStringLiteral("DESCONTO"))),
+                    cdsTABD1.valueAt(i, cdsTABD1.fieldIndex(QStringLiteral("DEVOLVEU")))};
+}
+
+void TDMFAT0001::totaisNoFim(const std::function<void()>& passeio) {
+    if (lote_ || totaisNoFim_) {
+        passeio();
+        return;
+    }
+    totaisNoFim_ = true;
+    totaisPendentes_ = false;
+    itemEditado_ = {};
+    try {
+        passeio();
+    } catch (...) {
+        totaisNoFim_ = false;
+        // What the items stored before the one that stopped the walk make
+        // (that one keeps its stored values).
+        if (totaisPendentes_) {
+            try {
+                somarTotais(true);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    totaisNoFim_ = false;
+    if (totaisPendentes_) CalculaTotalPedido();
+}
+
 void TDMFAT0001::TrocaTabelaPreco(const QString& sCodTabela, Extended, RecordSet& cdsItem, bool bUsaCor, bool bUsaTam,
                                   qlonglong iCodPessoa, qlonglong iCodPrazo) {
     if (cdsItem.isEmpty()) return;
-    cdsItem.first();
-    while (!cdsItem.eof()) {
-        cdsItem.edit();
-        const Extended preco =
-            ValorUnitario(bUsaCor, bUsaTam, sCodTabela, cdsItem.field(QStringLiteral("CODPRODUTO")).asInteger(), iCodPessoa,
-                          texto(cdsItem, QStringLiteral("CODCOR")), texto(cdsItem, QStringLiteral("CODTAMANHO")), iCodPrazo,
-                          &cdsItem);
-        cdsItem.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(preco));
-        cdsItem.setValue(QStringLiteral("VLRUNITORIGINAL"), static_cast<double>(preco));
-        cdsItem.post();
-        cdsItem.next();
-    }
+    totaisNoFim([&] {
+        cdsItem.first();
+        while (!cdsItem.eof()) {
+            guardarItemAtual();
+            cdsItem.edit();
+            const Extended preco = ValorUnitario(bUsaCor, bUsaTam, sCodTabela,
+                                                 cdsItem.field(QStringLiteral("CODPRODUTO")).asInteger(), iCodPessoa,
+                                                 texto(cdsItem, QStringLiteral("CODCOR")),
+                                                 texto(cdsItem, QStringLiteral("CODTAMANHO")), iCodPrazo, &cdsItem);
+            cdsItem.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(preco));
+            cdsItem.setValue(QStringLiteral("VLRUNITORIGINAL"), static_cast<double>(preco));
+            cdsItem.post();
+            cdsItem.next();
+        }
+    });
 }
 
 bool TDMFAT0001::ChecaSeProdutoSuspensoVenda() {
@@ -836,13 +881,17 @@ bool TDMFAT0001::ChecaSeProdutoSuspensoVenda() {
 void TDMFAT0001::AdicionaQtde(Extended iQtde) {
     if (cdsTABD1.isEmpty()) return;
     SemAtualizar quieto(cdsTABD1);
-    cdsTABD1.first();
-    while (!cdsTABD1.eof()) {
-        cdsTABD1.edit();
-        cdsTABD1.setValue(QStringLiteral("QTDE"), static_cast<double>(numero(cdsTABD1, QStringLiteral("QTDE")) + iQtde));
-        cdsTABD1.post();
-        cdsTABD1.next();
-    }
+    totaisNoFim([&] {
+        cdsTABD1.first();
+        while (!cdsTABD1.eof()) {
+            guardarItemAtual();
+            cdsTABD1.edit();
+            cdsTABD1.setValue(QStringLiteral("QTDE"),
+                              static_cast<double>(numero(cdsTABD1, QStringLiteral("QTDE")) + iQtde));
+            cdsTABD1.post();
+            cdsTABD1.next();
+        }
+    });
 }
 
 } // namespace kivaro

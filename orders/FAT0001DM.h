@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace kivaro {
@@ -125,6 +126,22 @@ private:
     qint64 numeroItem();
     struct Lote;
     std::unique_ptr<Lote> lote_;
+    // The totals of the items (CalculaTotalPedido without storing the item
+    // being entered); `bComoGravados`: the item a walk is editing counts with
+    // the values it had before (guardarItemAtual).
+    void somarTotais(bool bComoGravados = false);
+    void guardarItemAtual();
+    struct ItemEditado {
+        int linha = -1;
+        QVariant qtde, vlrUnit, desconto, devolveu;
+    } itemEditado_;
+    // After an item is stored or deleted: the totals now, or at the end of
+    // the entry or walk that runs.
+    void totalAposItem();
+    // Runs a walk that stores every item with the totals added up once at its
+    // end; when an item stops it, the totals of the items stored before.
+    void totaisNoFim(const std::function<void()>& passeio);
+    bool totaisNoFim_ = false, totaisPendentes_ = false;
     QString maskValor_, maskValorUnit_, maskQtde_;
     bool calculandoTotal_ = false;
 };

@@ -827,8 +827,10 @@ TEST_F(Pedido, RepreciarParaNoItemQueFalhaNoLimite) {
     EXPECT_THROW(m.cdsTABM1.setValue("CODTABPRECO", "T1"), AbortSilencioso);
     EXPECT_EQ(textos(), QStringList{"Desconto não permitido. Ultrapassou o limite permitido no produto: P13"});
     EXPECT_EQ(t(m.cdsTABM1, "CODTABPRECO"), "T2");
-    // The items before the failing one keep their new prices.
+    // The items before the failing one keep their new prices, and the totals
+    // are theirs with the failing item as it was.
     EXPECT_DOUBLE_EQ(m.cdsTABD1.valueAt(0, m.cdsTABD1.fieldIndex("VLRUNIT")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(v(m.cdsTABM1, "VLRBRUTO"), 100 + 89.10);
 }
 
 TEST_F(Pedido, ClienteComTabelaRepreciaOsItens) {
