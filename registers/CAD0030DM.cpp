@@ -3,6 +3,7 @@
 #include "common/UFuncoesNumeros.h"
 #include "common/UFuncoesRecordSet.h"
 #include "db/ProvedorSQL.h"
+#include "db/UBD.h"
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -63,14 +64,23 @@ TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
     cdsTABM1.addField(FieldDef::text("calcTamanhos", 300).calculated().withLabel(QStringLiteral("Tamanhos")));
     cdsTABM1.onCalcFields = [this](RecordSet& rs) {
         const qlonglong codigo = rs.value(QStringLiteral("CODIGO")).toLongLong();
-        auto it = tamanhos_.find(codigo);
-        if (it == tamanhos_.end()) it = tamanhos_.insert(codigo, TamanhosDoProduto(codigo));
-        rs.setValue(QStringLiteral("calcTamanhos"), *it);
+        // Products without active sizes are not in the map: an empty text.
+        rs.setValue(QStringLiteral("calcTamanhos"), tamanhos_.value(codigo));
     };
     // A list for reading only: nothing is inserted, edited or deleted here.
     cdsTABM1.beforeEdit = [](RecordSet&) { Abort(); };
     cdsTABM1.beforeInsert = [](RecordSet&) { Abort(); };
     cdsTABM1.beforeDelete = [](RecordSet&) { Abort(); };
+    // Every product's sizes in one statement, in the same order as
+    // TamanhosDoProduto reads them one product at a time.
+    {
+        Consulta q(QStringLiteral("SELECT CODPRODUTO, CODTAMANHO FROM CAD0007 WHERE ATIVO = 'S' "
+                                  " ORDER BY CODPRODUTO, ORDEM "));
+        QHash<qlonglong, QStringList> listas;
+        for (; q.temLinha(); q.proxima()) listas[q.inteiro(0)] << q.valor(1).toString();
+        for (auto it = listas.cbegin(); it != listas.cend(); ++it)
+            if (it.key() != 0) tamanhos_.insert(it.key(), it.value().join(QStringLiteral(" - ")));
+    }
     Criar();
     cdsTABM1.setOrder(QStringLiteral("PRODUTO;NOME;NOMECOR"));
     // Ordering keeps the row that was current, the first one read; the list

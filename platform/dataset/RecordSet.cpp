@@ -316,6 +316,51 @@ void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
     if (pos_ < 0 && !view_.empty()) pos_ = std::clamp(fallbackPos, 0, static_cast<int>(view_.size()) - 1);
 }
 
+namespace {
+
+// Ranks of a text field's values in collation order: equal texts, and texts
+// the collation holds equal, share a rank; nulls come first (-1). Each
+// distinct text is collated once (by its sort key), so ordering many rows
+// costs integer comparisons instead of collations.
+std::vector<int> postosTexto(const std::vector<Row*>& rows, int field, bool caseInsensitive) {
+    std::vector<int> postos(rows.size(), -1);
+    QHash<QString, int> indice;
+    std::vector<QString> distintos;
+    std::vector<int> idDaLinha(rows.size(), -1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QVariant& v = rows[i]->values[field];
+        if (nulo(v)) continue;
+        const QString t = v.toString();
+        auto it = indice.constFind(t);
+        if (it == indice.constEnd()) {
+            it = indice.insert(t, static_cast<int>(distintos.size()));
+            distintos.push_back(t);
+        }
+        idDaLinha[i] = it.value();
+    }
+    const QCollator& c = collator(caseInsensitive);
+    std::vector<QCollatorSortKey> chaves;
+    chaves.reserve(distintos.size());
+    for (const QString& t : distintos) chaves.push_back(c.sortKey(t));
+    std::vector<int> ordem(distintos.size());
+    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = static_cast<int>(i);
+    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+        const int r = chaves[static_cast<size_t>(a)].compare(chaves[static_cast<size_t>(b)]);
+        return r != 0 ? r < 0 : a < b;
+    });
+    std::vector<int> postoDoId(distintos.size(), 0);
+    int posto = 0;
+    for (size_t k = 0; k < ordem.size(); ++k) {
+        if (k > 0 && chaves[static_cast<size_t>(ordem[k - 1])].compare(chaves[static_cast<size_t>(ordem[k])]) != 0) ++posto;
+        postoDoId[static_cast<size_t>(ordem[k])] = posto;
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (idDaLinha[i] >= 0) postos[i] = postoDoId[static_cast<size_t>(idDaLinha[i])];
+    return postos;
+}
+
+} // namespace
+
 void RecordSet::sortRows(std::vector<Row*>& rows) const {
     if (order_.empty()) return;
     std::vector<std::pair<int, SortKey>> chaves;
@@ -323,18 +368,44 @@ void RecordSet::sortRows(std::vector<Row*>& rows) const {
         const int i = fieldIndex(k.field);
         if (i >= 0) chaves.emplace_back(i, k);
     }
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row* a, const Row* b) {
-        for (const auto& [i, k] : chaves) {
-            const int c = comparar(fieldDef(i), a->values[i], b->values[i], k.caseInsensitive);
-            if (c != 0) return k.descending ? c > 0 : c < 0;
+    if (chaves.empty() || rows.size() < 2) return;
+    // Text keys are compared by rank (see postosTexto); other keys by value.
+    std::vector<std::vector<int>> postos(chaves.size());
+    for (size_t k = 0; k < chaves.size(); ++k)
+        if (textual(fieldDef(chaves[k].first).type)) postos[k] = postosTexto(rows, chaves[k].first, chaves[k].second.caseInsensitive);
+    std::vector<int> ordem(rows.size());
+    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = static_cast<int>(i);
+    std::stable_sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+        for (size_t k = 0; k < chaves.size(); ++k) {
+            const auto& [i, chave] = chaves[k];
+            int c;
+            if (!postos[k].empty()) {
+                c = tres(postos[k][static_cast<size_t>(a)], postos[k][static_cast<size_t>(b)]);
+            } else {
+                c = comparar(fieldDef(i), rows[static_cast<size_t>(a)]->values[i], rows[static_cast<size_t>(b)]->values[i],
+                             chave.caseInsensitive);
+            }
+            if (c != 0) return chave.descending ? c > 0 : c < 0;
         }
         return false;
     });
+    std::vector<Row*> ordenadas;
+    ordenadas.reserve(rows.size());
+    for (int i : ordem) ordenadas.push_back(rows[static_cast<size_t>(i)]);
+    rows = std::move(ordenadas);
 }
 
 std::vector<Bookmark> RecordSet::allBookmarks() const {
     std::vector<Bookmark> out;
     if (!store_) return out;
+    if (!filter_) {
+        // Without a filter the view holds every row in this order: only a row
+        // being inserted is left out.
+        out.reserve(view_.size());
+        for (size_t i = 0; i < view_.size(); ++i)
+            if (!view_[i]->pendingOwner) out.push_back(viewIds_[i]);
+        return out;
+    }
     std::vector<Row*> linhas;
     linhas.reserve(store_->rows.size());
     for (const auto& r : store_->rows)
