@@ -10,6 +10,7 @@
 #include "db/Esquema.h"
 #include "db/Migracoes.h"
 #include "db/UBD.h"
+#include "platform/os/HoraLocal.h"
 #include "platform/os/PastaPrograma.h"
 #include "platform/widgets/DataGrid.h"
 
@@ -45,6 +46,7 @@ double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    prepararHoraLocal();  // as the program does at start
     const int clientes = argc > 1 ? std::atoi(argv[1]) : 50000;
     QTemporaryDir dir;
     bench::instalarBanco(dir);

@@ -8,6 +8,7 @@
 #include "bench/EmpresaGrande.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "db/UDMPrincipal.h"
+#include "platform/os/HoraLocal.h"
 #include "platform/os/PastaPrograma.h"
 #include "platform/widgets/DataGrid.h"
 #include "registers/ui/CAD0030.h"
@@ -93,6 +94,7 @@ long long brutoC(qint64& ns) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    prepararHoraLocal();  // as the program does at start
     QString guardado;
     int vezes = 3;
     for (int i = 1; i + 1 < argc; ++i) {

@@ -361,9 +361,10 @@ qint64 Consulta::inteiro(int coluna) const { return sqlite3_column_int64(st_, co
 int Consulta::alteradas() const { return sqlite3_changes(sqlite3_db_handle(st_)); }
 
 QString Consulta::texto(int coluna) const {
-    const void* p = sqlite3_column_text16(st_, coluna);
+    // Read as stored (UTF-8) and decoded once, without SQLite's own UTF-16 copy.
+    const unsigned char* p = sqlite3_column_text(st_, coluna);
     if (!p) return QString();
-    return QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st_, coluna) / 2);
+    return QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, coluna));
 }
 
 QString Consulta::nomeColuna(int coluna) const {

@@ -62,10 +62,11 @@ TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
     cdsTABM1.addField(FieldDef::decimal("PCOVENDA").withLabel(QStringLiteral("Valor")).withFormat(MaskValorUnit()));
     cdsTABM1.addField(FieldDef::decimal("ESTOQUE").withLabel(QStringLiteral("Estoque")).withFormat(MaskQtde()));
     cdsTABM1.addField(FieldDef::text("calcTamanhos", 300).calculated().withLabel(QStringLiteral("Tamanhos")));
-    cdsTABM1.onCalcFields = [this](RecordSet& rs) {
-        const qlonglong codigo = rs.value(QStringLiteral("CODIGO")).toLongLong();
+    const int iCodigo = cdsTABM1.fieldIndex(QStringLiteral("CODIGO"));
+    const int iTamanhos = cdsTABM1.fieldIndex(QStringLiteral("calcTamanhos"));
+    cdsTABM1.onCalcFields = [this, iCodigo, iTamanhos](RecordSet& rs) {
         // Products without active sizes are not in the map: an empty text.
-        rs.setValue(QStringLiteral("calcTamanhos"), tamanhos_.value(codigo));
+        rs.setValueOf(iTamanhos, tamanhos_.value(rs.valueOf(iCodigo).toLongLong()));
     };
     // A list for reading only: nothing is inserted, edited or deleted here.
     cdsTABM1.beforeEdit = [](RecordSet&) { Abort(); };
@@ -81,10 +82,10 @@ TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
         for (auto it = listas.cbegin(); it != listas.cend(); ++it)
             if (it.key() != 0) tamanhos_.insert(it.key(), it.value().join(QStringLiteral(" - ")));
     }
-    Criar();
+    // Ordered as it is read (one ordering of the rows); the list opens on its
+    // own first line.
     cdsTABM1.setOrder(QStringLiteral("PRODUTO;NOME;NOMECOR"));
-    // Ordering keeps the row that was current, the first one read; the list
-    // opens on its own first line.
+    Criar();
     cdsTABM1.first();
 }
 

@@ -277,6 +277,7 @@ void RecordSet::detach() {
 }
 
 void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
+    ++viewGeneration_;
     view_.clear();
     viewIds_.clear();
     invalidateAggregates();
@@ -330,7 +331,7 @@ std::vector<int> postosTexto(const std::vector<Row*>& rows, int field, bool case
     for (size_t i = 0; i < rows.size(); ++i) {
         const QVariant& v = rows[i]->values[field];
         if (nulo(v)) continue;
-        const QString t = v.toString();
+        const QString t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
         auto it = indice.constFind(t);
         if (it == indice.constEnd()) {
             it = indice.insert(t, static_cast<int>(distintos.size()));
@@ -628,6 +629,7 @@ void RecordSet::recalculate() {
     if (!store_) return;
     for (auto& r : store_->rows) calculate(r->values);
     if (editing()) calculate(buffer_);
+    ++viewGeneration_;
     invalidateAggregates();
     emitDataSetChanged();
 }
@@ -667,23 +669,42 @@ void RecordSet::prepareDetailsOf(Row& row) {
     row.detailsLoaded = false;
 }
 
-void RecordSet::loadInto(Store& store, const ProviderRows& rows) {
+void RecordSet::loadInto(Store& store, ProviderRows& rows) {
     std::vector<int> col;
     bindFields(rows, col);
     handlers_.resize(static_cast<size_t>(fieldCount()));
+    const int campos = fieldCount();
+    // Fields read from the columns of the same position (the usual case) take
+    // the row as read, converted in place.
+    bool mesmaOrdem = static_cast<int>(col.size()) >= rows.columns.size();
+    for (int i = 0; i < campos && mesmaOrdem; ++i) {
+        const int c = col[static_cast<size_t>(i)];
+        mesmaOrdem = i < rows.columns.size() ? c == i : c < 0;
+    }
     store.rows.clear();
     store.rows.reserve(rows.rows.size());
-    for (const auto& linha : rows.rows) {
+    for (auto& linha : rows.rows) {
         auto r = std::make_unique<Row>();
         r->id = ds::novoId();
-        r->values.reserve(fieldCount());
-        for (int i = 0; i < fieldCount(); ++i) {
-            const int c = col[static_cast<size_t>(i)];
-            r->values << (c >= 0 ? valores::converter(fieldDef(i), linha[c]) : QVariant());
+        if (mesmaOrdem) {
+            r->values = std::move(linha);
+            r->values.reserve(campos);
+            for (int i = 0; i < campos; ++i) {
+                if (i < r->values.size()) r->values[i] = valores::converter(fieldDef(i), r->values[i]);
+                else r->values << QVariant();
+            }
+        } else {
+            r->values.reserve(campos);
+            for (int i = 0; i < campos; ++i) {
+                const int c = col[static_cast<size_t>(i)];
+                r->values << (c >= 0 ? valores::converter(fieldDef(i), linha[c]) : QVariant());
+            }
         }
-        r->original = r->values;
+        // Calculated first: the values as read then share one list with the
+        // row's values (calculated fields never count as read or changed).
         prepareDetailsOf(*r);
         calculate(r->values);
+        r->original = r->values;
         store.rows.push_back(std::move(r));
     }
 }
@@ -696,7 +717,7 @@ void RecordSet::open() {
     }
     if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
     fire(beforeOpen);
-    const ProviderRows linhas = provider_->open(commandText_, params_);
+    ProviderRows linhas = provider_->open(commandText_, params_);
     auto store = std::make_shared<Store>();
     loadInto(*store, linhas);
     writeSerial_.assign(static_cast<size_t>(fieldCount()), 0);
@@ -762,12 +783,12 @@ void RecordSet::refresh() {
         if (mr) {
             auto prov = provider_ ? provider_ : master_->provider_;
             if (!prov) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
-            const ProviderRows linhas = prov->open(commandText_, master_->parametersFor(*this, *mr));
+            ProviderRows linhas = prov->open(commandText_, master_->parametersFor(*this, *mr));
             loadInto(*store_, linhas);
         }
     } else {
         if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
-        const ProviderRows linhas = provider_->open(commandText_, params_);
+        ProviderRows linhas = provider_->open(commandText_, params_);
         loadInto(*store_, linhas);
     }
     Bookmark alvo = 0;
@@ -847,7 +868,7 @@ void RecordSet::ensureDetailsLoaded(Row& row) {
         const Parametros p = parametersFor(d, row);
         auto prov = d.provider_ ? d.provider_ : provider_;
         if (!prov) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(d.name_));
-        const ProviderRows linhas = prov->open(d.commandText_, p);
+        ProviderRows linhas = prov->open(d.commandText_, p);
         d.loadInto(*row.details[k], linhas);
         if (d.writeSerial_.size() != static_cast<size_t>(d.fieldCount()))
             d.writeSerial_.assign(static_cast<size_t>(d.fieldCount()), 0);
@@ -1639,9 +1660,117 @@ int RecordSet::findRow(const QString& fields, const QVariantList& values, Locate
     }
     if (campos.empty() || static_cast<int>(campos.size()) != values.size())
         throw Erro(QStringLiteral("Número de valores de pesquisa diferente do número de campos"));
+    if (campos.size() == 1 && (options & LocatePartialKey) && !editing() && !locateIndex_.field.isEmpty() &&
+        fieldIndex(locateIndex_.field) == campos[0]) {
+        const int p = findIndexed(campos[0], values[0], options);
+        if (p != -2) return p;
+    }
     for (size_t i = 0; i < view_.size(); ++i)
         if (rowMatches(*view_[i], campos, values, options)) return static_cast<int>(i);
     return -1;
+}
+
+namespace {
+
+// Case folding as the case-insensitive comparisons do it: code point by code
+// point, simple folding.
+QString dobrado(QStringView t) {
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size();) {
+        char32_t c = t[i].unicode();
+        qsizetype n = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < t.size() && QChar::isLowSurrogate(t[i + 1].unicode())) {
+            c = QChar::surrogateToUcs4(t[i].unicode(), t[i + 1].unicode());
+            n = 2;
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            out.append(QChar(QChar::highSurrogate(f)));
+            out.append(QChar(QChar::lowSurrogate(f)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(f)));
+        }
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+void RecordSet::setLocateIndex(const QString& field) {
+    if (locateIndex_.field.compare(field, Qt::CaseInsensitive) == 0) return;
+    locateIndex_ = LocateIndex{};
+    locateIndex_.field = field;
+}
+
+void RecordSet::prepareLocateIndex(bool caseInsensitive) {
+    const int f = fieldIndex(locateIndex_.field);
+    if (f < 0 || !active()) return;
+    if (locateIndex_.built == f && locateIndex_.generation == viewGeneration_ &&
+        (!textual(fieldDef(f).type) || locateIndex_.caseInsensitive == caseInsensitive))
+        return;
+    buildLocateIndex(f, caseInsensitive);
+}
+
+void RecordSet::buildLocateIndex(int field, bool caseInsensitive) const {
+    LocateIndex& ix = locateIndex_;
+    ix.texts.clear();
+    ix.positions.clear();
+    ix.built = field;
+    ix.caseInsensitive = caseInsensitive;
+    ix.generation = viewGeneration_;
+    const FieldDef& d = fieldDef(field);
+    if (textual(d.type)) {
+        ix.texts.reserve(view_.size());
+        for (size_t i = 0; i < view_.size(); ++i) {
+            const QVariant& v = view_[i]->values[field];
+            if (nulo(v)) continue;
+            const QString t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+            ix.texts.emplace_back(caseInsensitive ? dobrado(t) : t, static_cast<int>(i));
+        }
+        std::sort(ix.texts.begin(), ix.texts.end());
+    } else {
+        ix.positions.reserve(view_.size());
+        for (size_t i = 0; i < view_.size(); ++i)
+            if (!nulo(view_[i]->values[field])) ix.positions.push_back(static_cast<int>(i));
+        std::stable_sort(ix.positions.begin(), ix.positions.end(), [&](int a, int b) {
+            return comparar(d, view_[static_cast<size_t>(a)]->values[field], view_[static_cast<size_t>(b)]->values[field], false) < 0;
+        });
+    }
+}
+
+int RecordSet::findIndexed(int field, const QVariant& value, LocateOptions options) const {
+    if (nulo(value)) return -2;
+    const FieldDef& d = fieldDef(field);
+    const bool ci = (options & LocateCaseInsensitive) != 0;
+    const bool texto = textual(d.type);
+    if (locateIndex_.built != field || locateIndex_.generation != viewGeneration_ || (texto && locateIndex_.caseInsensitive != ci))
+        buildLocateIndex(field, ci);
+    const LocateIndex& ix = locateIndex_;
+    int melhor = -1;
+    if (texto) {
+        // Every key beginning with the text sits in one run of the sorted keys;
+        // the first row is the smallest position among them.
+        const QString alvo = ci ? dobrado(value.toString()) : value.toString();
+        auto it = std::lower_bound(ix.texts.begin(), ix.texts.end(), alvo,
+                                   [](const std::pair<QString, int>& e, const QString& a) { return e.first < a; });
+        for (; it != ix.texts.end() && it->first.startsWith(alvo); ++it)
+            if (melhor < 0 || it->second < melhor) melhor = it->second;
+    } else {
+        if (ix.positions.empty()) return -1;
+        // The same conversion as reading the rows: a text that is no value of
+        // the field's type is refused.
+        const QVariant alvo = valores::converter(d, value);
+        if (nulo(alvo)) return -1;
+        auto menor = [&](int p, const QVariant& a) { return comparar(d, view_[static_cast<size_t>(p)]->values[field], a, false) < 0; };
+        auto maior = [&](const QVariant& a, int p) { return comparar(d, a, view_[static_cast<size_t>(p)]->values[field], false) < 0; };
+        auto de = std::lower_bound(ix.positions.begin(), ix.positions.end(), alvo, menor);
+        auto ate = std::upper_bound(de, ix.positions.end(), alvo, maior);
+        for (auto it = de; it != ate; ++it)
+            if (melhor < 0 || *it < melhor) melhor = *it;
+    }
+    return melhor;
 }
 
 bool RecordSet::locate(const QString& fields, const QVariantList& values, LocateOptions options) {
