@@ -77,10 +77,23 @@ TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
     {
         Consulta q(QStringLiteral("SELECT CODPRODUTO, CODTAMANHO FROM CAD0007 WHERE ATIVO = 'S' "
                                   " ORDER BY CODPRODUTO, ORDEM "));
-        QHash<qlonglong, QStringList> listas;
-        for (; q.temLinha(); q.proxima()) listas[q.inteiro(0)] << q.valor(1).toString();
-        for (auto it = listas.cbegin(); it != listas.cend(); ++it)
-            if (it.key() != 0) tamanhos_.insert(it.key(), it.value().join(QStringLiteral(" - ")));
+        qlonglong produto = 0;
+        QString texto;
+        auto guardar = [&] {
+            if (produto != 0) tamanhos_.insert(produto, texto);
+        };
+        for (; q.temLinha(); q.proxima()) {
+            const qlonglong p = q.inteiro(0);
+            if (p != produto || texto.isNull()) {
+                guardar();
+                produto = p;
+                texto = q.texto(1);
+                if (texto.isNull()) texto = QLatin1String("");
+            } else {
+                texto += QLatin1String(" - ") + q.texto(1);
+            }
+        }
+        guardar();
     }
     // Ordered as it is read (one ordering of the rows); the list opens on its
     // own first line.

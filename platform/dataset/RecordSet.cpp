@@ -339,21 +339,45 @@ std::vector<int> postosTexto(const std::vector<Row*>& rows, int field, bool case
         }
         idDaLinha[i] = it.value();
     }
-    const QCollator& c = collator(caseInsensitive);
-    std::vector<QCollatorSortKey> chaves;
-    chaves.reserve(distintos.size());
-    for (const QString& t : distintos) chaves.push_back(c.sortKey(t));
     std::vector<int> ordem(distintos.size());
     for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = static_cast<int>(i);
-    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
-        const int r = chaves[static_cast<size_t>(a)].compare(chaves[static_cast<size_t>(b)]);
-        return r != 0 ? r < 0 : a < b;
-    });
     std::vector<int> postoDoId(distintos.size(), 0);
-    int posto = 0;
-    for (size_t k = 0; k < ordem.size(); ++k) {
-        if (k > 0 && chaves[static_cast<size_t>(ordem[k - 1])].compare(chaves[static_cast<size_t>(ordem[k])]) != 0) ++posto;
-        postoDoId[static_cast<size_t>(ordem[k])] = posto;
+    // Codes made of digits and capital letters only (or digits and small
+    // letters only) collate as their characters compare: no collation needed.
+    auto simples = [](const QString& t) {
+        bool maiuscula = false, minuscula = false;
+        for (QChar ch : t) {
+            const char16_t c = ch.unicode();
+            if (c >= u'A' && c <= u'Z') maiuscula = true;
+            else if (c >= u'a' && c <= u'z') minuscula = true;
+            else if (c < u'0' || c > u'9') return 0;
+        }
+        return maiuscula && minuscula ? 0 : (maiuscula ? 1 : (minuscula ? 2 : 3));
+    };
+    int tipo = 3;  // 3: digits only so far; 1 capitals; 2 small letters; 0 other
+    for (size_t i = 0; i < distintos.size() && tipo != 0; ++i) {
+        const int t = simples(distintos[i]);
+        if (t == 0 || (t != 3 && tipo != 3 && t != tipo)) tipo = 0;
+        else if (t != 3) tipo = t;
+    }
+    if (tipo != 0) {
+        std::sort(ordem.begin(), ordem.end(),
+                  [&](int a, int b) { return distintos[static_cast<size_t>(a)] < distintos[static_cast<size_t>(b)]; });
+        for (size_t k = 0; k < ordem.size(); ++k) postoDoId[static_cast<size_t>(ordem[k])] = static_cast<int>(k);
+    } else {
+        const QCollator& c = collator(caseInsensitive);
+        std::vector<QCollatorSortKey> chaves;
+        chaves.reserve(distintos.size());
+        for (const QString& t : distintos) chaves.push_back(c.sortKey(t));
+        std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+            const int r = chaves[static_cast<size_t>(a)].compare(chaves[static_cast<size_t>(b)]);
+            return r != 0 ? r < 0 : a < b;
+        });
+        int posto = 0;
+        for (size_t k = 0; k < ordem.size(); ++k) {
+            if (k > 0 && chaves[static_cast<size_t>(ordem[k - 1])].compare(chaves[static_cast<size_t>(ordem[k])]) != 0) ++posto;
+            postoDoId[static_cast<size_t>(ordem[k])] = posto;
+        }
     }
     for (size_t i = 0; i < rows.size(); ++i)
         if (idDaLinha[i] >= 0) postos[i] = postoDoId[static_cast<size_t>(idDaLinha[i])];

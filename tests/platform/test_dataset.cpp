@@ -1072,6 +1072,34 @@ TEST(RecordSetGrande, OrdenacaoIgualAComparacaoPelaCollation) {
     }
 }
 
+// Product codes (digits and capitals, or digits and small letters) are ranked
+// without the collation: the order must still be the collation's.
+TEST(RecordSetGrande, CodigosOrdenadosComoPelaCollation) {
+    teste::BancoDeTeste banco{false};
+    const QStringList maiusculas = {"0542", "A10", "0600B", "Z", "10", "1", "", "9Z", "A", "AB", "A0", "00", "0"};
+    const QStringList minusculas = {"0542", "a10", "0600b", "z", "10", "1", "9z", "ab", "a0"};
+    for (const QStringList& codigos : {maiusculas, minusculas}) {
+        RecordSet rs(QStringLiteral("cdsCodigos"));
+        rs.addField(FieldDef::integer("CODIGO"));
+        rs.addField(FieldDef::text("PRODUTO", 15));
+        ProviderRows r;
+        r.columns = QStringList{"CODIGO", "PRODUTO"};
+        r.metaTypes = {QMetaType::LongLong, QMetaType::QString};
+        for (int i = 0; i < 300; ++i)
+            r.rows.push_back({qlonglong(i), i % 17 == 3 ? QVariant() : QVariant(codigos[(i * 5) % codigos.size()])});
+        std::vector<QVariantList> referencia = r.rows;
+        rs.setProvider(std::make_shared<LinhasProntas>(std::move(r)));
+        rs.open();
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        std::stable_sort(referencia.begin(), referencia.end(), [&](const QVariantList& a, const QVariantList& b) {
+            if (a[1].isNull() || b[1].isNull()) return a[1].isNull() && !b[1].isNull();
+            return c.compare(a[1].toString(), b[1].toString()) < 0;
+        });
+        rs.setOrder("PRODUTO");
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(rs.valueAt(i, 0).toInt(), referencia[static_cast<size_t>(i)][0].toInt()) << i;
+    }
+}
+
 // Locating with the index finds the very row that reading every row finds: on
 // ties, accents, case, escapes, in any order, behind a filter, and after rows
 // change under it.
