@@ -72,7 +72,8 @@ private:
 };
 
 // Walks the whole file once. Empty text when it is well-formed XML with one
-// root element; otherwise the reason with line and column. `qtdeFilhosRaiz`
+// root element and no document type declaration; otherwise the reason with
+// line and column. `qtdeFilhosRaiz`
 // receives the number of the root's child elements.
 QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz = nullptr);
 
