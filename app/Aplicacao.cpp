@@ -11,6 +11,7 @@
 #include "db/UDMPrincipal.h"
 #include "orders/EnvioRelatorio.h"
 #include "orders/ui/ImpressaoPedido.h"
+#include "platform/os/HoraLocal.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/TextosPadrao.h"
@@ -106,6 +107,7 @@ void JvAppEventsException(const std::exception*, const QString& mensagem) {
 }
 
 int ExecutarPrograma(AplicacaoKivaro& app) {
+    prepararHoraLocal();
     RegistrarTelas();
     InstalarTextosPadrao(app);
     app.setApplicationName(NomeSistemaKivaro);

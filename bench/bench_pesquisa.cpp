@@ -1,6 +1,8 @@
 // The general search window over many customers: time to the first paint of
-// the grid and time per keystroke of the locate-while-typing, next to a raw
-// SELECT of the same rows read in the same run.
+// the grid and, per keystroke of the locate-while-typing, the locate (the
+// current row moved, the grid's current index set) and the repaint of the
+// grid, next to raw SELECTs of the same rows read in the same run (through Qt
+// SQL and through the SQLite C API).
 #include "bench/BancoBench.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "common/ConfiguracaoPesquisa.h"
@@ -8,6 +10,7 @@
 #include "db/Esquema.h"
 #include "db/Migracoes.h"
 #include "db/UBD.h"
+#include "platform/os/HoraLocal.h"
 #include "platform/os/PastaPrograma.h"
 #include "platform/widgets/DataGrid.h"
 
@@ -15,10 +18,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sqlite3.h>
 
 using namespace kivaro;
 
@@ -41,6 +46,7 @@ double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    prepararHoraLocal();  // as the program does at start
     const int clientes = argc > 1 ? std::atoi(argv[1]) : 50000;
     QTemporaryDir dir;
     bench::instalarBanco(dir);
@@ -81,6 +87,25 @@ int main(int argc, char** argv) {
         }
     }
     const qint64 bruto = relogio.nsecsElapsed();
+    // The same through the C API: every column of every row, texts as UTF-16.
+    relogio.restart();
+    {
+        sqlite3* db = *static_cast<sqlite3* const*>(conexao().driver()->handle().data());
+        sqlite3_stmt* st = nullptr;
+        const QString sql = c.Comando();
+        sqlite3_prepare16_v2(db, sql.utf16(), static_cast<int>(sql.size() * 2), &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int col = 0; col < 7; ++col) {
+                switch (sqlite3_column_type(st, col)) {
+                case SQLITE_INTEGER: (void)sqlite3_column_int64(st, col); break;
+                case SQLITE_FLOAT: (void)sqlite3_column_double(st, col); break;
+                case SQLITE_NULL: break;
+                default: (void)sqlite3_column_text16(st, col); break;
+                }
+            }
+        sqlite3_finalize(st);
+    }
+    const qint64 brutoC = relogio.nsecsElapsed();
 
     // The window: created, configured, shown, until the grid has painted.
     relogio.restart();
@@ -97,28 +122,32 @@ int main(int argc, char** argv) {
     janela.ClicarTitulo(janela.colunaDe(QStringLiteral("NOME")), false);
     QApplication::processEvents();
     const QString digitado = QStringLiteral("RITA SOUZA 4");
-    qint64 pior = 0, soma = 0;
+    qint64 piorLoc = 0, somaLoc = 0, piorPint = 0, somaPint = 0;
     QString texto;
     for (const QChar ch : digitado) {
         texto += ch;
-        pintura.pintou = false;
         relogio.restart();
         janela.edtPesquisa->setText(texto);
+        const qint64 loc = relogio.nsecsElapsed();
+        relogio.restart();
         janela.grid->view()->viewport()->repaint();
         QApplication::processEvents();
-        const qint64 t = relogio.nsecsElapsed();
-        soma += t;
-        pior = std::max(pior, t);
+        const qint64 pint = relogio.nsecsElapsed();
+        somaLoc += loc;
+        somaPint += pint;
+        piorLoc = std::max(piorLoc, loc);
+        piorPint = std::max(piorPint, pint);
     }
-    const double media = ms(soma) / static_cast<double>(digitado.size());
-
+    const double n = static_cast<double>(digitado.size());
     std::printf("Search window over %lld customers (rows listed: %d)\n", static_cast<long long>(linhas),
                 janela.cdsPesquisa.recordCount());
-    std::printf("  raw SELECT of the same rows:        %9.2f ms\n", ms(bruto));
-    std::printf("  window to first paint:              %9.2f ms  (%.2fx raw)\n", ms(primeiraPintura),
-                ms(primeiraPintura) / ms(bruto));
-    std::printf("  per keystroke (locate + repaint):   %9.2f ms mean, %.2f ms worst  (mean %.3fx raw)\n", media, ms(pior),
-                media / ms(bruto));
+    std::printf("  raw SELECT through Qt SQL:          %9.2f ms\n", ms(bruto));
+    std::printf("  raw SELECT through the C API:       %9.2f ms\n", ms(brutoC));
+    std::printf("  window to first paint:              %9.2f ms  (%.2fx the Qt SELECT, %.2fx the C-API SELECT)\n",
+                ms(primeiraPintura), ms(primeiraPintura) / ms(bruto), ms(primeiraPintura) / ms(brutoC));
+    std::printf("  per keystroke, locate:              %9.3f ms mean, %.3f ms worst\n", ms(somaLoc) / n, ms(piorLoc));
+    std::printf("  per keystroke, repaint:             %9.3f ms mean, %.3f ms worst\n", ms(somaPint) / n, ms(piorPint));
+    std::printf("  per keystroke, locate + repaint:    %9.3f ms mean\n", (ms(somaLoc) + ms(somaPint)) / n);
     std::printf("  current row after typing: %s\n", qPrintable(janela.cdsPesquisa.value(QStringLiteral("NOME")).toString()));
     if (argc > 2) janela.grab().save(QString::fromLocal8Bit(argv[2]));  // a picture of the window
     janela.hide();

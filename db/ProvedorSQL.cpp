@@ -2,30 +2,11 @@
 
 #include "db/UBD.h"
 
-#include <QRegularExpression>
-#include <QSqlRecord>
-#include <QSqlField>
+#include <optional>
 
 namespace kivaro {
 
 namespace {
-
-// Distinct parameter names of a statement, in order, string literals skipped.
-QStringList nomesParametros(const QString& sql) {
-    static const QRegularExpression literais(QStringLiteral("'(?:[^']|'')*'"));
-    static const QRegularExpression nomes(QStringLiteral("(?<![:A-Za-z0-9_]):([A-Za-z_][A-Za-z0-9_]*)"));
-    QString s = sql;
-    s.replace(literais, QStringLiteral("''"));
-    QStringList out;
-    auto it = nomes.globalMatch(s);
-    while (it.hasNext()) {
-        const QString n = it.next().captured(1);
-        bool ja = false;
-        for (const QString& x : out) ja = ja || x.compare(n, Qt::CaseInsensitive) == 0;
-        if (!ja) out << n;
-    }
-    return out;
-}
 
 QString condicao(const std::vector<ColumnValue>& cols, QVariantList& valores) {
     QStringList partes;
@@ -123,32 +104,27 @@ private:
 } // namespace
 
 ProviderRows ProvedorSQL::open(const QString& sql, const Parametros& params) {
+    // Read on the connection's SQLite handle: values come as Qt's driver gives
+    // them, without its row cache and copies.
     QVariantList posicionais;
-    for (const auto& [n, x] : params)
+    std::vector<std::pair<QString, QVariant>> nomeados;
+    for (const auto& [n, x] : params) {
         if (n.isEmpty()) posicionais << x;
-    QSqlQuery q;
-    if (!posicionais.isEmpty()) {
-        q = executarSQL(sql, posicionais);
-    } else {
-        std::vector<std::pair<QString, QVariant>> valores;
-        for (const QString& nome : nomesParametros(sql)) {
-            QVariant v;
-            for (const auto& [n, x] : params)
-                if (n.compare(nome, Qt::CaseInsensitive) == 0) v = x;
-            valores.emplace_back(nome, v);
-        }
-        q = executarSQLNomeado(sql, valores);
+        else nomeados.emplace_back(n, x);
     }
+    std::optional<Consulta> q;
+    if (!posicionais.isEmpty()) q.emplace(sql, posicionais);
+    else q.emplace(sql, nomeados);
     ProviderRows out;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        out.columns << rec.fieldName(i);
-        out.metaTypes.push_back(rec.field(i).metaType().id());
+    const int n = q->colunas();
+    for (int i = 0; i < n; ++i) {
+        out.columns << q->nomeColuna(i);
+        out.metaTypes.push_back(q->tipoColuna(i));
     }
-    while (q.next()) {
+    for (; q->temLinha(); q->proxima()) {
         QVariantList linha;
-        linha.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i) linha << q.value(i);
+        linha.reserve(n);
+        for (int i = 0; i < n; ++i) linha << q->valor(i);
         out.rows.push_back(std::move(linha));
     }
     return out;

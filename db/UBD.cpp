@@ -260,7 +260,7 @@ void vincular(sqlite3_stmt* st, int i, const QVariant& v) {
 
 } // namespace
 
-Consulta::Consulta(const QString& sql, const QVariantList& valores) {
+void Consulta::preparar(const QString& sql) {
     // The thread's connection as conexao() gives it, without its handle copy.
     ConexaoDaThread& c = daThread();
     if (c.nome.isEmpty() || c.geracao != geracao.loadAcquire()) abrir(c);
@@ -290,26 +290,50 @@ Consulta::Consulta(const QString& sql, const QVariantList& valores) {
         }
     }
     if (emUso_) *emUso_ = true;
+}
+
+void Consulta::liberar() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    if (proprio_) sqlite3_finalize(st_);
+    if (emUso_) *emUso_ = false;
+}
+
+Consulta::Consulta(const QString& sql, const QVariantList& valores) {
+    preparar(sql);
     try {
         const int n = sqlite3_bind_parameter_count(st_);
         if (valores.size() > n) throw ErroBanco(QStringLiteral("Valores demais para o comando"));
         for (int i = 0; i < valores.size(); ++i) vincular(st_, i + 1, valores[i]);
         passo();
     } catch (...) {
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-        if (proprio_) sqlite3_finalize(st_);
-        if (emUso_) *emUso_ = false;
+        liberar();
+        throw;
+    }
+}
+
+Consulta::Consulta(const QString& sql, const std::vector<std::pair<QString, QVariant>>& nomeados) {
+    preparar(sql);
+    try {
+        const int n = sqlite3_bind_parameter_count(st_);
+        for (int i = 1; i <= n; ++i) {
+            const char* marca = sqlite3_bind_parameter_name(st_, i);
+            const QString nome = marca ? QString::fromUtf8(marca + 1) : QString();
+            QVariant v;
+            for (const auto& [n2, x] : nomeados)
+                if (!nome.isEmpty() && n2.compare(nome, Qt::CaseInsensitive) == 0) v = x;
+            vincular(st_, i, v);
+        }
+        passo();
+    } catch (...) {
+        liberar();
         throw;
     }
 }
 
 Consulta::~Consulta() {
     // Reset at once: an unfinished statement would keep its read snapshot open.
-    sqlite3_reset(st_);
-    sqlite3_clear_bindings(st_);
-    if (proprio_) sqlite3_finalize(st_);
-    if (emUso_) *emUso_ = false;
+    liberar();
 }
 
 void Consulta::passo() {
@@ -338,9 +362,37 @@ qint64 Consulta::inteiro(int coluna) const { return sqlite3_column_int64(st_, co
 int Consulta::alteradas() const { return sqlite3_changes(sqlite3_db_handle(st_)); }
 
 QString Consulta::texto(int coluna) const {
-    const void* p = sqlite3_column_text16(st_, coluna);
+    // Read as stored (UTF-8) and decoded once, without SQLite's own UTF-16 copy.
+    const unsigned char* p = sqlite3_column_text(st_, coluna);
     if (!p) return QString();
-    return QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st_, coluna) / 2);
+    return QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, coluna));
+}
+
+QString Consulta::nomeColuna(int coluna) const {
+    const void* p = sqlite3_column_name16(st_, coluna);
+    return p ? QString::fromUtf16(static_cast<const char16_t*>(p)) : QString();
+}
+
+int Consulta::tipoColuna(int coluna) const {
+    const void* p = sqlite3_column_decltype16(st_, coluna);
+    const QString declarado = p ? QString::fromUtf16(static_cast<const char16_t*>(p)).toLower() : QString();
+    if (!declarado.isEmpty()) {
+        if (declarado == QLatin1String("integer") || declarado == QLatin1String("int")) return QMetaType::LongLong;
+        if (declarado == QLatin1String("double") || declarado == QLatin1String("float") ||
+            declarado == QLatin1String("real") || declarado.startsWith(QLatin1String("numeric")))
+            return QMetaType::Double;
+        if (declarado == QLatin1String("blob")) return QMetaType::QByteArray;
+        if (declarado == QLatin1String("boolean") || declarado == QLatin1String("bool")) return QMetaType::Bool;
+        return QMetaType::QString;
+    }
+    if (!linha_) return QMetaType::UnknownType;
+    switch (sqlite3_column_type(st_, coluna)) {
+    case SQLITE_INTEGER: return QMetaType::Int;
+    case SQLITE_FLOAT: return QMetaType::Double;
+    case SQLITE_BLOB: return QMetaType::QByteArray;
+    case SQLITE_TEXT: return QMetaType::QString;
+    default: return QMetaType::UnknownType;
+    }
 }
 
 QVariant Consulta::valor(int coluna) const {

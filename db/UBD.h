@@ -65,6 +65,9 @@ class Consulta {
 public:
     // Binds `valores` in order and runs up to the first row; throws ErroBanco.
     explicit Consulta(const QString& sql, const QVariantList& valores = {});
+    // Binds each ":NOME" of the statement to the value of that name (case
+    // ignored; NULL when none is given) and runs up to the first row.
+    Consulta(const QString& sql, const std::vector<std::pair<QString, QVariant>>& nomeados);
     ~Consulta();
     Consulta(const Consulta&) = delete;
     Consulta& operator=(const Consulta&) = delete;
@@ -78,10 +81,16 @@ public:
     double real(int coluna) const;
     qint64 inteiro(int coluna) const;
     QString texto(int coluna) const;
+    // Name of a result column, and its QMetaType id as Qt's SQLite driver
+    // reports it (from the declared type, else from the current row's value).
+    QString nomeColuna(int coluna) const;
+    int tipoColuna(int coluna) const;
     // Rows changed by the last INSERT/UPDATE/DELETE of the connection.
     int alteradas() const;
 
 private:
+    void preparar(const QString& sql);
+    void liberar();
     void passo();
     sqlite3_stmt* st_ = nullptr;
     bool proprio_ = false;  // prepared for this run only (the kept one is busy)

@@ -3,6 +3,7 @@
 #include "common/UFuncoesNumeros.h"
 #include "common/UFuncoesRecordSet.h"
 #include "db/ProvedorSQL.h"
+#include "db/UBD.h"
 #include "db/UDMPrincipal.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -61,20 +62,43 @@ TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
     cdsTABM1.addField(FieldDef::decimal("PCOVENDA").withLabel(QStringLiteral("Valor")).withFormat(MaskValorUnit()));
     cdsTABM1.addField(FieldDef::decimal("ESTOQUE").withLabel(QStringLiteral("Estoque")).withFormat(MaskQtde()));
     cdsTABM1.addField(FieldDef::text("calcTamanhos", 300).calculated().withLabel(QStringLiteral("Tamanhos")));
-    cdsTABM1.onCalcFields = [this](RecordSet& rs) {
-        const qlonglong codigo = rs.value(QStringLiteral("CODIGO")).toLongLong();
-        auto it = tamanhos_.find(codigo);
-        if (it == tamanhos_.end()) it = tamanhos_.insert(codigo, TamanhosDoProduto(codigo));
-        rs.setValue(QStringLiteral("calcTamanhos"), *it);
+    const int iCodigo = cdsTABM1.fieldIndex(QStringLiteral("CODIGO"));
+    const int iTamanhos = cdsTABM1.fieldIndex(QStringLiteral("calcTamanhos"));
+    cdsTABM1.onCalcFields = [this, iCodigo, iTamanhos](RecordSet& rs) {
+        // Products without active sizes are not in the map: an empty text.
+        rs.setValueOf(iTamanhos, tamanhos_.value(rs.valueOf(iCodigo).toLongLong()));
     };
     // A list for reading only: nothing is inserted, edited or deleted here.
     cdsTABM1.beforeEdit = [](RecordSet&) { Abort(); };
     cdsTABM1.beforeInsert = [](RecordSet&) { Abort(); };
     cdsTABM1.beforeDelete = [](RecordSet&) { Abort(); };
-    Criar();
+    // Every product's sizes in one statement, in the same order as
+    // TamanhosDoProduto reads them one product at a time.
+    {
+        Consulta q(QStringLiteral("SELECT CODPRODUTO, CODTAMANHO FROM CAD0007 WHERE ATIVO = 'S' "
+                                  " ORDER BY CODPRODUTO, ORDEM "));
+        qlonglong produto = 0;
+        QString texto;
+        auto guardar = [&] {
+            if (produto != 0) tamanhos_.insert(produto, texto);
+        };
+        for (; q.temLinha(); q.proxima()) {
+            const qlonglong p = q.inteiro(0);
+            if (p != produto || texto.isNull()) {
+                guardar();
+                produto = p;
+                texto = q.texto(1);
+                if (texto.isNull()) texto = QLatin1String("");
+            } else {
+                texto += QLatin1String(" - ") + q.texto(1);
+            }
+        }
+        guardar();
+    }
+    // Ordered as it is read (one ordering of the rows); the list opens on its
+    // own first line.
     cdsTABM1.setOrder(QStringLiteral("PRODUTO;NOME;NOMECOR"));
-    // Ordering keeps the row that was current, the first one read; the list
-    // opens on its own first line.
+    Criar();
     cdsTABM1.first();
 }
 

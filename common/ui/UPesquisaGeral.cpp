@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,6 +121,8 @@ TfrmPesquisaGeral::TfrmPesquisaGeral(QWidget* owner, const QString& sForm, const
     });
     edtPesquisa->installEventFilter(this);
     dtPesquisa->installEventFilter(this);
+    connect(&cdsPesquisa, &RecordSet::dataSetChanged, this, [this] { agendarIndice(); });
+    grid->view()->viewport()->installEventFilter(this);
 
     // The saved layout of this user, window and action: its size.
     try {
@@ -361,8 +364,24 @@ bool TfrmPesquisaGeral::campoTexto(const QString& campo) const {
 
 // ---- Typing, keys, filters ----------------------------------------------
 
+void TfrmPesquisaGeral::agendarIndice() {
+    // After the grid has painted the rows: the list shows first.
+    indiceAgendado_ = true;
+}
+
+void TfrmPesquisaGeral::prepararIndice() {
+    if (!indiceAgendado_) return;
+    indiceAgendado_ = false;
+    QTimer::singleShot(0, this, [this] {
+        if (!carregado_ || !cdsPesquisa.active() || campoData(FsPesquisa)) return;
+        cdsPesquisa.setLocateIndex(FsPesquisa);
+        protegido([this] { cdsPesquisa.prepareLocateIndex(); });
+    });
+}
+
 void TfrmPesquisaGeral::Localizar(const QString& texto) {
     if (!carregado_) return;
+    cdsPesquisa.setLocateIndex(FsPesquisa);
     if (LocalizarDigitado(cdsPesquisa, FsPesquisa, texto) == ResultadoLocalizar::Encontrado)
         grid->view()->scrollTo(grid->model()->index(cdsPesquisa.recNo() - 1, std::max(0, FiColPesquisa)));
 }
@@ -445,6 +464,10 @@ bool TfrmPesquisaGeral::teclaNavegacao(QKeyEvent* k) {
 }
 
 bool TfrmPesquisaGeral::eventFilter(QObject* o, QEvent* e) {
+    if (o == grid->view()->viewport()) {
+        if (e->type() == QEvent::Paint) prepararIndice();
+        return false;
+    }
     if (o != edtPesquisa && o != dtPesquisa) return QDialog::eventFilter(o, e);
     if (e->type() == QEvent::FocusOut && o == dtPesquisa && carregado_) {
         // Leaving the date box with a date keeps the rows of that day.

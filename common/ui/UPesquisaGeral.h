@@ -104,7 +104,13 @@ private:
     void posicionarMarcas();
     bool teclaNavegacao(QKeyEvent* k);
 
+    // The locate index of the search field is made when the window is idle
+    // after the rows change, so that typing finds rows at once.
+    void agendarIndice();
+    void prepararIndice();
+
     bool carregado_ = false;
+    bool indiceAgendado_ = false;
 };
 
 } // namespace kivaro

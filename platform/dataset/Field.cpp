@@ -252,6 +252,23 @@ QDateTime lerDataHora(const QString& texto) { return dataHoraDeTexto(texto); }
 
 QVariant converter(const FieldDef& def, const QVariant& v) {
     if (nulo(v)) return QVariant();
+    // Values read from the database mostly come in the field's own type: kept
+    // as they are (shared, not copied), as the conversions below would give them.
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        if (def.type == FieldType::Integer) return v;
+        break;
+    case QMetaType::Double:
+        if (def.type == FieldType::Decimal && std::isfinite(*static_cast<const double*>(v.constData()))) return v;
+        break;
+    case QMetaType::QString:
+        if (def.type == FieldType::Memo ||
+            ((def.type == FieldType::Text || def.type == FieldType::FixedText) &&
+             (def.size <= 0 || static_cast<const QString*>(v.constData())->size() <= def.size)))
+            return v;
+        break;
+    default: break;
+    }
     switch (def.type) {
     case FieldType::Integer: {
         if (numerico(v)) {

@@ -282,6 +282,7 @@ void RecordSet::detach() {
 }
 
 void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
+    ++viewGeneration_;
     view_.clear();
     viewIds_.clear();
     invalidateAggregates();
@@ -321,6 +322,75 @@ void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
     if (pos_ < 0 && !view_.empty()) pos_ = std::clamp(fallbackPos, 0, static_cast<int>(view_.size()) - 1);
 }
 
+namespace {
+
+// Ranks of a text field's values in collation order: equal texts, and texts
+// the collation holds equal, share a rank; nulls come first (-1). Each
+// distinct text is collated once (by its sort key), so ordering many rows
+// costs integer comparisons instead of collations.
+std::vector<int> postosTexto(const std::vector<Row*>& rows, int field, bool caseInsensitive) {
+    std::vector<int> postos(rows.size(), -1);
+    QHash<QString, int> indice;
+    std::vector<QString> distintos;
+    std::vector<int> idDaLinha(rows.size(), -1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QVariant& v = rows[i]->values[field];
+        if (nulo(v)) continue;
+        const QString t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+        auto it = indice.constFind(t);
+        if (it == indice.constEnd()) {
+            it = indice.insert(t, static_cast<int>(distintos.size()));
+            distintos.push_back(t);
+        }
+        idDaLinha[i] = it.value();
+    }
+    std::vector<int> ordem(distintos.size());
+    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = static_cast<int>(i);
+    std::vector<int> postoDoId(distintos.size(), 0);
+    // Codes made of digits and capital letters only (or digits and small
+    // letters only) collate as their characters compare: no collation needed.
+    auto simples = [](const QString& t) {
+        bool maiuscula = false, minuscula = false;
+        for (QChar ch : t) {
+            const char16_t c = ch.unicode();
+            if (c >= u'A' && c <= u'Z') maiuscula = true;
+            else if (c >= u'a' && c <= u'z') minuscula = true;
+            else if (c < u'0' || c > u'9') return 0;
+        }
+        return maiuscula && minuscula ? 0 : (maiuscula ? 1 : (minuscula ? 2 : 3));
+    };
+    int tipo = 3;  // 3: digits only so far; 1 capitals; 2 small letters; 0 other
+    for (size_t i = 0; i < distintos.size() && tipo != 0; ++i) {
+        const int t = simples(distintos[i]);
+        if (t == 0 || (t != 3 && tipo != 3 && t != tipo)) tipo = 0;
+        else if (t != 3) tipo = t;
+    }
+    if (tipo != 0) {
+        std::sort(ordem.begin(), ordem.end(),
+                  [&](int a, int b) { return distintos[static_cast<size_t>(a)] < distintos[static_cast<size_t>(b)]; });
+        for (size_t k = 0; k < ordem.size(); ++k) postoDoId[static_cast<size_t>(ordem[k])] = static_cast<int>(k);
+    } else {
+        const QCollator& c = collator(caseInsensitive);
+        std::vector<QCollatorSortKey> chaves;
+        chaves.reserve(distintos.size());
+        for (const QString& t : distintos) chaves.push_back(c.sortKey(t));
+        std::sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+            const int r = chaves[static_cast<size_t>(a)].compare(chaves[static_cast<size_t>(b)]);
+            return r != 0 ? r < 0 : a < b;
+        });
+        int posto = 0;
+        for (size_t k = 0; k < ordem.size(); ++k) {
+            if (k > 0 && chaves[static_cast<size_t>(ordem[k - 1])].compare(chaves[static_cast<size_t>(ordem[k])]) != 0) ++posto;
+            postoDoId[static_cast<size_t>(ordem[k])] = posto;
+        }
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (idDaLinha[i] >= 0) postos[i] = postoDoId[static_cast<size_t>(idDaLinha[i])];
+    return postos;
+}
+
+} // namespace
+
 void RecordSet::sortRows(std::vector<Row*>& rows) const {
     if (order_.empty()) return;
     std::vector<std::pair<int, SortKey>> chaves;
@@ -328,18 +398,44 @@ void RecordSet::sortRows(std::vector<Row*>& rows) const {
         const int i = fieldIndex(k.field);
         if (i >= 0) chaves.emplace_back(i, k);
     }
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row* a, const Row* b) {
-        for (const auto& [i, k] : chaves) {
-            const int c = comparar(fieldDef(i), a->values[i], b->values[i], k.caseInsensitive);
-            if (c != 0) return k.descending ? c > 0 : c < 0;
+    if (chaves.empty() || rows.size() < 2) return;
+    // Text keys are compared by rank (see postosTexto); other keys by value.
+    std::vector<std::vector<int>> postos(chaves.size());
+    for (size_t k = 0; k < chaves.size(); ++k)
+        if (textual(fieldDef(chaves[k].first).type)) postos[k] = postosTexto(rows, chaves[k].first, chaves[k].second.caseInsensitive);
+    std::vector<int> ordem(rows.size());
+    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = static_cast<int>(i);
+    std::stable_sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+        for (size_t k = 0; k < chaves.size(); ++k) {
+            const auto& [i, chave] = chaves[k];
+            int c;
+            if (!postos[k].empty()) {
+                c = tres(postos[k][static_cast<size_t>(a)], postos[k][static_cast<size_t>(b)]);
+            } else {
+                c = comparar(fieldDef(i), rows[static_cast<size_t>(a)]->values[i], rows[static_cast<size_t>(b)]->values[i],
+                             chave.caseInsensitive);
+            }
+            if (c != 0) return chave.descending ? c > 0 : c < 0;
         }
         return false;
     });
+    std::vector<Row*> ordenadas;
+    ordenadas.reserve(rows.size());
+    for (int i : ordem) ordenadas.push_back(rows[static_cast<size_t>(i)]);
+    rows = std::move(ordenadas);
 }
 
 std::vector<Bookmark> RecordSet::allBookmarks() const {
     std::vector<Bookmark> out;
     if (!store_) return out;
+    if (!filter_) {
+        // Without a filter the view holds every row in this order: only a row
+        // being inserted is left out.
+        out.reserve(view_.size());
+        for (size_t i = 0; i < view_.size(); ++i)
+            if (!view_[i]->pendingOwner) out.push_back(viewIds_[i]);
+        return out;
+    }
     std::vector<Row*> linhas;
     linhas.reserve(store_->rows.size());
     for (const auto& r : store_->rows)
@@ -562,6 +658,7 @@ void RecordSet::recalculate() {
     if (!store_) return;
     for (auto& r : store_->rows) calculate(r->values);
     if (editing()) calculate(buffer_);
+    ++viewGeneration_;
     invalidateAggregates();
     emitDataSetChanged();
 }
@@ -601,23 +698,42 @@ void RecordSet::prepareDetailsOf(Row& row) {
     row.detailsLoaded = false;
 }
 
-void RecordSet::loadInto(Store& store, const ProviderRows& rows) {
+void RecordSet::loadInto(Store& store, ProviderRows& rows) {
     std::vector<int> col;
     bindFields(rows, col);
     handlers_.resize(static_cast<size_t>(fieldCount()));
+    const int campos = fieldCount();
+    // Fields read from the columns of the same position (the usual case) take
+    // the row as read, converted in place.
+    bool mesmaOrdem = static_cast<int>(col.size()) >= rows.columns.size();
+    for (int i = 0; i < campos && mesmaOrdem; ++i) {
+        const int c = col[static_cast<size_t>(i)];
+        mesmaOrdem = i < rows.columns.size() ? c == i : c < 0;
+    }
     store.rows.clear();
     store.rows.reserve(rows.rows.size());
-    for (const auto& linha : rows.rows) {
+    for (auto& linha : rows.rows) {
         auto r = std::make_unique<Row>();
         r->id = ds::novoId();
-        r->values.reserve(fieldCount());
-        for (int i = 0; i < fieldCount(); ++i) {
-            const int c = col[static_cast<size_t>(i)];
-            r->values << (c >= 0 ? valores::converter(fieldDef(i), linha[c]) : QVariant());
+        if (mesmaOrdem) {
+            r->values = std::move(linha);
+            r->values.reserve(campos);
+            for (int i = 0; i < campos; ++i) {
+                if (i < r->values.size()) r->values[i] = valores::converter(fieldDef(i), r->values[i]);
+                else r->values << QVariant();
+            }
+        } else {
+            r->values.reserve(campos);
+            for (int i = 0; i < campos; ++i) {
+                const int c = col[static_cast<size_t>(i)];
+                r->values << (c >= 0 ? valores::converter(fieldDef(i), linha[c]) : QVariant());
+            }
         }
-        r->original = r->values;
+        // Calculated first: the values as read then share one list with the
+        // row's values (calculated fields never count as read or changed).
         prepareDetailsOf(*r);
         calculate(r->values);
+        r->original = r->values;
         store.rows.push_back(std::move(r));
     }
 }
@@ -630,7 +746,7 @@ void RecordSet::open() {
     }
     if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
     fire(beforeOpen);
-    const ProviderRows linhas = provider_->open(commandText_, params_);
+    ProviderRows linhas = provider_->open(commandText_, params_);
     auto store = std::make_shared<Store>();
     loadInto(*store, linhas);
     writeSerial_.assign(static_cast<size_t>(fieldCount()), 0);
@@ -696,12 +812,12 @@ void RecordSet::refresh() {
         if (mr) {
             auto prov = provider_ ? provider_ : master_->provider_;
             if (!prov) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
-            const ProviderRows linhas = prov->open(commandText_, master_->parametersFor(*this, *mr));
+            ProviderRows linhas = prov->open(commandText_, master_->parametersFor(*this, *mr));
             loadInto(*store_, linhas);
         }
     } else {
         if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
-        const ProviderRows linhas = provider_->open(commandText_, params_);
+        ProviderRows linhas = provider_->open(commandText_, params_);
         loadInto(*store_, linhas);
     }
     Bookmark alvo = 0;
@@ -781,7 +897,7 @@ void RecordSet::ensureDetailsLoaded(Row& row) {
         const Parametros p = parametersFor(d, row);
         auto prov = d.provider_ ? d.provider_ : provider_;
         if (!prov) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(d.name_));
-        const ProviderRows linhas = prov->open(d.commandText_, p);
+        ProviderRows linhas = prov->open(d.commandText_, p);
         d.loadInto(*row.details[k], linhas);
         if (d.writeSerial_.size() != static_cast<size_t>(d.fieldCount()))
             d.writeSerial_.assign(static_cast<size_t>(d.fieldCount()), 0);
@@ -1573,9 +1689,117 @@ int RecordSet::findRow(const QString& fields, const QVariantList& values, Locate
     }
     if (campos.empty() || static_cast<int>(campos.size()) != values.size())
         throw Erro(QStringLiteral("Número de valores de pesquisa diferente do número de campos"));
+    if (campos.size() == 1 && (options & LocatePartialKey) && !editing() && !locateIndex_.field.isEmpty() &&
+        fieldIndex(locateIndex_.field) == campos[0]) {
+        const int p = findIndexed(campos[0], values[0], options);
+        if (p != -2) return p;
+    }
     for (size_t i = 0; i < view_.size(); ++i)
         if (rowMatches(*view_[i], campos, values, options)) return static_cast<int>(i);
     return -1;
+}
+
+namespace {
+
+// Case folding as the case-insensitive comparisons do it: code point by code
+// point, simple folding.
+QString dobrado(QStringView t) {
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size();) {
+        char32_t c = t[i].unicode();
+        qsizetype n = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < t.size() && QChar::isLowSurrogate(t[i + 1].unicode())) {
+            c = QChar::surrogateToUcs4(t[i].unicode(), t[i + 1].unicode());
+            n = 2;
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            out.append(QChar(QChar::highSurrogate(f)));
+            out.append(QChar(QChar::lowSurrogate(f)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(f)));
+        }
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+void RecordSet::setLocateIndex(const QString& field) {
+    if (locateIndex_.field.compare(field, Qt::CaseInsensitive) == 0) return;
+    locateIndex_ = LocateIndex{};
+    locateIndex_.field = field;
+}
+
+void RecordSet::prepareLocateIndex(bool caseInsensitive) {
+    const int f = fieldIndex(locateIndex_.field);
+    if (f < 0 || !active()) return;
+    if (locateIndex_.built == f && locateIndex_.generation == viewGeneration_ &&
+        (!textual(fieldDef(f).type) || locateIndex_.caseInsensitive == caseInsensitive))
+        return;
+    buildLocateIndex(f, caseInsensitive);
+}
+
+void RecordSet::buildLocateIndex(int field, bool caseInsensitive) const {
+    LocateIndex& ix = locateIndex_;
+    ix.texts.clear();
+    ix.positions.clear();
+    ix.built = field;
+    ix.caseInsensitive = caseInsensitive;
+    ix.generation = viewGeneration_;
+    const FieldDef& d = fieldDef(field);
+    if (textual(d.type)) {
+        ix.texts.reserve(view_.size());
+        for (size_t i = 0; i < view_.size(); ++i) {
+            const QVariant& v = view_[i]->values[field];
+            if (nulo(v)) continue;
+            const QString t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+            ix.texts.emplace_back(caseInsensitive ? dobrado(t) : t, static_cast<int>(i));
+        }
+        std::sort(ix.texts.begin(), ix.texts.end());
+    } else {
+        ix.positions.reserve(view_.size());
+        for (size_t i = 0; i < view_.size(); ++i)
+            if (!nulo(view_[i]->values[field])) ix.positions.push_back(static_cast<int>(i));
+        std::stable_sort(ix.positions.begin(), ix.positions.end(), [&](int a, int b) {
+            return comparar(d, view_[static_cast<size_t>(a)]->values[field], view_[static_cast<size_t>(b)]->values[field], false) < 0;
+        });
+    }
+}
+
+int RecordSet::findIndexed(int field, const QVariant& value, LocateOptions options) const {
+    if (nulo(value)) return -2;
+    const FieldDef& d = fieldDef(field);
+    const bool ci = (options & LocateCaseInsensitive) != 0;
+    const bool texto = textual(d.type);
+    if (locateIndex_.built != field || locateIndex_.generation != viewGeneration_ || (texto && locateIndex_.caseInsensitive != ci))
+        buildLocateIndex(field, ci);
+    const LocateIndex& ix = locateIndex_;
+    int melhor = -1;
+    if (texto) {
+        // Every key beginning with the text sits in one run of the sorted keys;
+        // the first row is the smallest position among them.
+        const QString alvo = ci ? dobrado(value.toString()) : value.toString();
+        auto it = std::lower_bound(ix.texts.begin(), ix.texts.end(), alvo,
+                                   [](const std::pair<QString, int>& e, const QString& a) { return e.first < a; });
+        for (; it != ix.texts.end() && it->first.startsWith(alvo); ++it)
+            if (melhor < 0 || it->second < melhor) melhor = it->second;
+    } else {
+        if (ix.positions.empty()) return -1;
+        // The same conversion as reading the rows: a text that is no value of
+        // the field's type is refused.
+        const QVariant alvo = valores::converter(d, value);
+        if (nulo(alvo)) return -1;
+        auto menor = [&](int p, const QVariant& a) { return comparar(d, view_[static_cast<size_t>(p)]->values[field], a, false) < 0; };
+        auto maior = [&](const QVariant& a, int p) { return comparar(d, a, view_[static_cast<size_t>(p)]->values[field], false) < 0; };
+        auto de = std::lower_bound(ix.positions.begin(), ix.positions.end(), alvo, menor);
+        auto ate = std::upper_bound(de, ix.positions.end(), alvo, maior);
+        for (auto it = de; it != ate; ++it)
+            if (melhor < 0 || *it < melhor) melhor = *it;
+    }
+    return melhor;
 }
 
 bool RecordSet::locate(const QString& fields, const QVariantList& values, LocateOptions options) {

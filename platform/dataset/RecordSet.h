@@ -227,6 +227,14 @@ public:
     bool locate(const QString& fields, const QVariantList& values, LocateOptions options = 0);
     // The result field of the first matching row, without moving (null when none).
     QVariant lookup(const QString& fields, const QVariantList& values, const QString& resultField);
+    // The field typed into by a search box: a partial-key locate on it alone
+    // looks the text up in an index of the rows sorted by the field's values
+    // (case folded when the locate ignores case) instead of reading every
+    // row, with the same result. The index is made at the first such locate
+    // after the rows, their values, order or filter changed, or at once by
+    // prepareLocateIndex(). An empty name drops it.
+    void setLocateIndex(const QString& field);
+    void prepareLocateIndex(bool caseInsensitive = true);
 
     // ---- Clone cursors ------------------------------------------------------
     // Makes this set a second cursor over `source`'s rows: changes through
@@ -302,7 +310,7 @@ private:
     void restoreDetailSnapshot(ds::Row* r);
     void syncDetails();
     void ensureDetailsLoaded(ds::Row& row);
-    void loadInto(ds::Store& store, const ProviderRows& rows);
+    void loadInto(ds::Store& store, ProviderRows& rows);
     void bindFields(const ProviderRows& rows, std::vector<int>& columnOfField);
     void prepareDetailsOf(ds::Row& row);
     void propagateLinks(int masterField);
@@ -318,6 +326,10 @@ private:
     bool rowMatches(const ds::Row& row, const std::vector<int>& fields, const QVariantList& values,
                     LocateOptions options) const;
     int findRow(const QString& fields, const QVariantList& values, LocateOptions options) const;
+    // The first row (in the view) matching through the locate index; -2 when
+    // the index cannot answer (the caller reads the rows instead).
+    int findIndexed(int field, const QVariant& value, LocateOptions options) const;
+    void buildLocateIndex(int field, bool caseInsensitive) const;
     void buildChanges(ds::Store& store, std::vector<RowChange>& out, const RecordSet& cursorOfStore);
     RowChange deleteChange(ds::Row& row, const RecordSet& cursorOfStore);
     void collectTags(ds::Store& store, std::vector<std::pair<quint64, ds::Row*>>& tags);
@@ -356,6 +368,16 @@ private:
     bool readOnly_ = false;
     Predicate filter_;
     std::vector<SortKey> order_;
+    quint64 viewGeneration_ = 0;         // changes whenever the view or a row's values may have changed
+    struct LocateIndex {
+        QString field;                   // as declared by setLocateIndex
+        int built = -1;                  // field the entries are for; -1 when none
+        bool caseInsensitive = true;
+        quint64 generation = 0;
+        std::vector<std::pair<QString, int>> texts;   // (key, view position), sorted
+        std::vector<int> positions;      // other types: view positions sorted by value
+    };
+    mutable LocateIndex locateIndex_;
     mutable std::vector<std::optional<QVariant>> aggregates_;
 
     int disableCount_ = 0;

@@ -577,6 +577,56 @@ TEST_F(Pesquisa, MarcasSeguemAsLinhasEVoltamComTodasAsColunas) {
     definirExibidorPesquisa(nullptr);
 }
 
+// Many customers: typing finds the first row, in the order shown, whose name
+// begins with the text (case ignored), whichever way the list is ordered or
+// filtered, with ties, accents and stored escapes.
+TEST_F(Pesquisa, DigitarNumaListaGrandeAchaAPrimeiraLinhaDaOrdem) {
+    static const char* const nomes[] = {"Ana", "ana", "ÁNA", "Ána Maria", "anã", "Bruno", "bruno", "Élio", "elio",
+                                        "Ótica &amp; Cia", "Otica e Cia", "Zé", "zeca", "José", "JOSE"};
+    {
+        Transacao t;
+        for (int i = 0; i < 400; ++i)
+            executarSQL(QStringLiteral("INSERT INTO CAD0011 (CODIGO, CLIENTE, NOME, NOMEFANTASIA, ATIVO) VALUES (?, ?, ?, ?, 'S')"),
+                        {100 + i, 100 + i, QString::fromUtf8(nomes[(i * 7) % 15]) + QStringLiteral(" %1").arg(i % 9),
+                         QStringLiteral("F%1").arg(i % 5)});
+        t.commit();
+    }
+    auto j = janela(ConfigPesquisaCliente(QStringLiteral("frmX"), QStringLiteral("G"), QString(), QStringLiteral("CODIGO"), QString()));
+    const int nome = j->colunaDe(QStringLiteral("NOME"));
+    RecordSet& rs = j->cdsPesquisa;
+    auto primeira = [&](const QString& texto) {
+        // The first row shown whose name, or its stored escaped form, begins with the text.
+        const QString escapado = QString(texto).replace(QLatin1String("&"), QLatin1String("&amp;"));
+        for (const QString& t : {texto, escapado})
+            for (int r = 0; r < rs.recordCount(); ++r)
+                if (rs.valueAt(r, nome).toString().startsWith(t, Qt::CaseInsensitive)) return r + 1;
+        return 0;
+    };
+    const QStringList textos = {"a", "ANA", "ána", "ÁNA M", "anã", "b", "BRUNO 3", "é", "E", "ótica &", "otica",
+                                "z", "jos", "JOSÉ", "josé 4"};
+    auto conferir = [&](const char* situacao) {
+        for (const QString& t : textos) {
+            j->edtPesquisa->clear();
+            rs.first();
+            for (int n = 1; n <= t.size(); ++n) j->edtPesquisa->setText(t.left(n));  // typed one letter at a time
+            // A letter that finds nothing leaves the row the text before it found.
+            int esperado = 0;
+            for (qsizetype n = t.size(); n > 0 && !esperado; --n) esperado = primeira(t.left(n));
+            EXPECT_EQ(rs.recNo(), esperado ? esperado : 1) << situacao << " '" << t.toStdString() << "' "
+                                                           << rs.value(QStringLiteral("NOME")).toString().toStdString();
+        }
+    };
+    j->ClicarTitulo(nome, false);
+    QApplication::processEvents();  // the window idles after the grid painted
+    conferir("by name");
+    j->ClicarTitulo(nome, false);
+    conferir("by name descending");
+    j->edtPesquisa->setText(QStringLiteral("a"));
+    QTest::keyClick(j->edtPesquisa, Qt::Key_F3);
+    ASSERT_LT(rs.recordCount(), 400);
+    conferir("filtered");
+}
+
 TEST_F(Pesquisa, LayoutSalvoRestauradoEColunasEstreitas) {
     {
         auto j = janela(ConfigPesquisaCliente(QStringLiteral("frmX"), QStringLiteral("L"), QString(), QStringLiteral("CODIGO"), QString()));

@@ -11,7 +11,14 @@
 #include "platform/dialogs/Dialogs.h"
 #include "tests/support/BancoDeTeste.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace kivaro;
@@ -967,4 +974,296 @@ TEST(Conexao, RotaPadraoPorInterfaceAtiva) {
         {{}, {}, {QStringLiteral("eth0")}, false, "no table"},
     };
     for (const auto& c : casos) EXPECT_EQ(temRotaPadrao(c.v4, c.v6, c.ativas), c.esperado) << c.caso;
+}
+
+// ---- Large sets: ordering by rank and the locate index -----------------------------
+
+namespace {
+
+// Names chosen so that the collation, case folding and escapes matter: accents
+// that sort among plain letters, case differences, repeated names (ties),
+// escapes as stored by the import, and nulls.
+QVariant nomeDaLinha(int i) {
+    static const char* const nomes[] = {"ana", "Ana", "ÁNA", "ána maria", "Ana Maria", "anã", "Álvaro", "alvaro",
+                                        "Élio", "elio", "Êxito", "Zé", "zeca", "José", "JOSE", "jose maria",
+                                        "Ótica &amp; Cia", "Otica e cia", "ßeta", "SSeta", "ǅemal", "Ǆ", "b", "B",
+                                        "b ", "b-a", "ba", "Ba", "  espaço", "123", "12", "1a"};
+    constexpr int n = sizeof(nomes) / sizeof(nomes[0]);
+    if (i % 37 == 5) return QVariant();
+    return QString::fromUtf8(nomes[(i * 7) % n]) + (i % 3 == 0 ? QString() : QStringLiteral(" %1").arg(i % 11));
+}
+
+// Rows handed over as a statement would read them.
+class LinhasProntas : public Provider {
+public:
+    explicit LinhasProntas(ProviderRows r) : r_(std::move(r)) {}
+    ProviderRows open(const QString&, const Parametros&) override { return r_; }
+    ApplyResult apply(const std::vector<RowChange>&, int) override { return {true, {}}; }
+
+private:
+    ProviderRows r_;
+};
+
+void definirGrande(RecordSet& rs, int linhas) {
+    rs.addField(FieldDef::integer("CODIGO").asKey());
+    rs.addField(FieldDef::text("NOME", 40));
+    rs.addField(FieldDef::decimal("VALOR"));
+    ProviderRows r;
+    r.columns = QStringList{"CODIGO", "NOME", "VALOR"};
+    r.metaTypes = {QMetaType::LongLong, QMetaType::QString, QMetaType::Double};
+    for (int i = 0; i < linhas; ++i)
+        r.rows.push_back({qlonglong(i + 1), nomeDaLinha(i), i % 13 == 0 ? QVariant() : QVariant((i * 31) % 17 / 2.0)});
+    rs.setProvider(std::make_shared<LinhasProntas>(std::move(r)));
+    rs.open();
+}
+
+} // namespace
+
+// Ordering many rows compares texts by their collation rank: the rows must come
+// in the same order as a stable sort with the collation itself.
+TEST(RecordSetGrande, OrdenacaoIgualAComparacaoPelaCollation) {
+    teste::BancoDeTeste banco{false};
+    RecordSet rs(QStringLiteral("cdsGrande"));
+    const int n = 1500;
+    definirGrande(rs, n);
+    struct Linha {
+        int codigo;
+        QVariant nome, valor;
+    };
+    std::vector<Linha> referencia;
+    for (int i = 0; i < n; ++i) referencia.push_back({i + 1, rs.valueAt(i, 1), rs.valueAt(i, 2)});
+    auto nulo = [](const QVariant& v) { return !v.isValid() || v.isNull(); };
+    auto compararTexto = [&](const QVariant& a, const QVariant& b, bool ci) {
+        if (nulo(a) || nulo(b)) return nulo(a) == nulo(b) ? 0 : (nulo(a) ? -1 : 1);
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c.setCaseSensitivity(ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return c.compare(a.toString(), b.toString());
+    };
+    auto compararValor = [&](const QVariant& a, const QVariant& b) {
+        if (nulo(a) || nulo(b)) return nulo(a) == nulo(b) ? 0 : (nulo(a) ? -1 : 1);
+        return a.toDouble() < b.toDouble() ? -1 : (b.toDouble() < a.toDouble() ? 1 : 0);
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<SortKey> chaves;
+    };
+    const std::vector<Caso> casos = {
+        {"NOME", {{"NOME", false, false}}},
+        {"NOME desc", {{"NOME", true, false}}},
+        {"NOME ignoring case", {{"NOME", false, true}}},
+        {"VALOR desc, NOME", {{"VALOR", true, false}, {"NOME", false, false}}},
+        {"NOME, VALOR desc", {{"NOME", false, false}, {"VALOR", true, false}}},
+    };
+    for (const Caso& c : casos) {
+        std::vector<Linha> esperado = referencia;
+        std::stable_sort(esperado.begin(), esperado.end(), [&](const Linha& a, const Linha& b) {
+            for (const SortKey& k : c.chaves) {
+                const int r = k.field == QLatin1String("NOME") ? compararTexto(a.nome, b.nome, k.caseInsensitive)
+                                                              : compararValor(a.valor, b.valor);
+                if (r != 0) return k.descending ? r > 0 : r < 0;
+            }
+            return false;
+        });
+        rs.setOrder(c.chaves);
+        std::vector<int> obtido, codigos;
+        for (int i = 0; i < n; ++i) obtido.push_back(rs.valueAt(i, 0).toInt());
+        for (const Linha& l : esperado) codigos.push_back(l.codigo);
+        EXPECT_EQ(obtido, codigos) << c.nome;
+    }
+}
+
+// Product codes (digits and capitals, or digits and small letters) are ranked
+// without the collation: the order must still be the collation's.
+TEST(RecordSetGrande, CodigosOrdenadosComoPelaCollation) {
+    teste::BancoDeTeste banco{false};
+    const QStringList maiusculas = {"0542", "A10", "0600B", "Z", "10", "1", "", "9Z", "A", "AB", "A0", "00", "0"};
+    const QStringList minusculas = {"0542", "a10", "0600b", "z", "10", "1", "9z", "ab", "a0"};
+    for (const QStringList& codigos : {maiusculas, minusculas}) {
+        RecordSet rs(QStringLiteral("cdsCodigos"));
+        rs.addField(FieldDef::integer("CODIGO"));
+        rs.addField(FieldDef::text("PRODUTO", 15));
+        ProviderRows r;
+        r.columns = QStringList{"CODIGO", "PRODUTO"};
+        r.metaTypes = {QMetaType::LongLong, QMetaType::QString};
+        for (int i = 0; i < 300; ++i)
+            r.rows.push_back({qlonglong(i), i % 17 == 3 ? QVariant() : QVariant(codigos[(i * 5) % codigos.size()])});
+        std::vector<QVariantList> referencia = r.rows;
+        rs.setProvider(std::make_shared<LinhasProntas>(std::move(r)));
+        rs.open();
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        std::stable_sort(referencia.begin(), referencia.end(), [&](const QVariantList& a, const QVariantList& b) {
+            if (a[1].isNull() || b[1].isNull()) return a[1].isNull() && !b[1].isNull();
+            return c.compare(a[1].toString(), b[1].toString()) < 0;
+        });
+        rs.setOrder("PRODUTO");
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(rs.valueAt(i, 0).toInt(), referencia[static_cast<size_t>(i)][0].toInt()) << i;
+    }
+}
+
+// Locating with the index finds the very row that reading every row finds: on
+// ties, accents, case, escapes, in any order, behind a filter, and after rows
+// change under it.
+TEST(RecordSetGrande, LocalizarPeloIndiceAchaAMesmaLinha) {
+    teste::BancoDeTeste banco{false};
+    RecordSet rs(QStringLiteral("cdsGrande"));
+    definirGrande(rs, 1200);
+    rs.setLocateIndex(QStringLiteral("NOME"));
+    RecordSet leitura(QStringLiteral("cdsLeitura"));  // a second cursor without the index
+    const QStringList textos = {"a", "A", "á", "Á", "ana", "ANA M", "ána", "anã", "alv", "ÁLV", "e", "é", "Ê", "jos",
+                                "JOSÉ", "josé m", "ótica &amp;", "Ótica &", "ss", "ß", "ǆ", "ǅ", "b", "b ", "b-", "BA",
+                                "  ", "1", "12", "zz", "", "nada disso"};
+    auto comparar = [&](const char* situacao) {
+        leitura.cloneCursor(rs, false);
+        for (LocateOptions o : {LocateOptions(LocateCaseInsensitive | LocatePartialKey), LocateOptions(LocatePartialKey)})
+            for (const QString& t : textos) {
+                rs.first();
+                leitura.first();
+                const bool a = rs.locate("NOME", {t}, o);
+                const bool b = leitura.locate("NOME", {t}, o);
+                EXPECT_EQ(a, b) << situacao << " '" << t.toStdString() << "'";
+                EXPECT_EQ(rs.recNo(), leitura.recNo()) << situacao << " '" << t.toStdString() << "'";
+            }
+    };
+    comparar("as read");
+    rs.setOrder("NOME");
+    comparar("by name");
+    rs.setOrder("NOME", true);
+    comparar("by name descending");
+    rs.setOrder(std::vector<SortKey>{{"VALOR", false, false}, {"NOME", true, false}});
+    comparar("by value then name descending");
+    rs.setFilter([](RecordSet& r) { return r.field("VALOR").asFloat() > 3; });
+    comparar("filtered");
+    rs.clearFilter();
+    // A row edited under the index: its new name is found, its old one no longer there.
+    rs.setOrder("NOME");
+    ASSERT_TRUE(rs.locate("CODIGO", {7}));
+    rs.edit();
+    rs.setValue("NOME", "Ümlaut novo");
+    rs.post();
+    comparar("after an edit");
+    rs.first();
+    EXPECT_TRUE(rs.locate("NOME", {"ümlaut"}, LocateCaseInsensitive | LocatePartialKey));
+    EXPECT_EQ(rs.value("CODIGO").toInt(), 7);
+
+    // A number field: equality, and a text that is no number is refused as before.
+    rs.setLocateIndex(QStringLiteral("VALOR"));
+    leitura.cloneCursor(rs, false);
+    for (const char* v : {"0", "1.5", "8", "3,5", "99"}) {
+        rs.first();
+        leitura.first();
+        EXPECT_EQ(rs.locate("VALOR", {QString::fromLatin1(v)}, LocatePartialKey),
+                  leitura.locate("VALOR", {QString::fromLatin1(v)}, LocatePartialKey))
+            << v;
+        EXPECT_EQ(rs.recNo(), leitura.recNo()) << v;
+    }
+    EXPECT_THROW(rs.locate("VALOR", {"x"}, LocatePartialKey), Erro);
+}
+
+// Values read from the database already in the field's type are kept; the
+// rules of the conversion still hold for them.
+TEST(RecordSetCampos, ValoresNoTipoDoCampoSeguemAsRegras) {
+    teste::BancoDeTeste banco{false};
+    struct Caso {
+        FieldDef campo;
+        QVariant lido;
+        QVariant esperado;  // invalid: refused
+    };
+    const double infinito = std::numeric_limits<double>::infinity();
+    const std::vector<Caso> casos = {
+        {FieldDef::text("T", 5), QString("abcdefgh"), QString("abcde")},
+        {FieldDef::text("T", 5), QString("abc"), QString("abc")},
+        {FieldDef::fixedText("T", 2), QString("abc"), QString("ab")},
+        {FieldDef::memo("M"), QString("abcdefgh"), QString("abcdefgh")},
+        {FieldDef::text("T"), QString("sem limite"), QString("sem limite")},
+        {FieldDef::text("T", 5), qlonglong(123456), QString("12345")},
+        {FieldDef::integer("I"), qlonglong(42), qlonglong(42)},
+        {FieldDef::integer("I"), 2.6, qlonglong(3)},
+        {FieldDef::decimal("D"), 2.5, 2.5},
+        {FieldDef::decimal("D"), qlonglong(7), 7.0},
+        {FieldDef::decimal("D"), infinito, QVariant()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo.name.toStdString() + " " + c.lido.toString().toStdString());
+        if (!c.esperado.isValid()) {
+            EXPECT_THROW(valores::converter(c.campo, c.lido), Erro);
+            continue;
+        }
+        const QVariant v = valores::converter(c.campo, c.lido);
+        EXPECT_EQ(v, c.esperado);
+        EXPECT_EQ(v.typeId(), c.esperado.typeId());
+    }
+}
+
+// The provider reads on the SQLite handle: the same columns, values, value
+// types and column kinds as reading the statement through Qt SQL.
+TEST_F(ComPedidos, ProvedorLeComoOQtSQL) {
+    executarSQL("CREATE TABLE TIPOS (I INTEGER, N NUMERIC(18,6), V VARCHAR(20), C CHAR(1), T TIMESTAMP, "
+                "B BLOB, R REAL, X TEXT, BO BOOL)");
+    executarSQL("INSERT INTO TIPOS VALUES (1, 2.5, 'ação', 'S', '2024-01-05 00:00:00', x'00ff', 1.25, 'texto', 1)");
+    executarSQL("INSERT INTO TIPOS VALUES (NULL, 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+    executarSQL("INSERT INTO TIPOS VALUES (-7, NULL, '', 'N', '2024-02-30', x'', 7, '&amp;', 0)");
+    struct Caso {
+        const char* sql;
+        Parametros params;
+    };
+    const std::vector<Caso> casos = {
+        {"SELECT * FROM TIPOS", {}},
+        {"SELECT I + 1 AS SOMA, V || '!' AS EXCL, NULL AS NADA, COUNT(*) OVER () AS TOTAL, N * 2 AS DOBRO FROM TIPOS", {}},
+        {"SELECT NULL AS NADA, I FROM TIPOS ORDER BY I", {}},
+        {"SELECT * FROM TIPOS WHERE I = :PARI OR :PARI IS NULL", {{"PARI", 1}}},
+        {"SELECT * FROM TIPOS WHERE I = :pari", {{"PARI", -7}}},
+        {"SELECT * FROM TIPOS WHERE I = :AUSENTE", {}},
+        {"SELECT * FROM TIPOS WHERE V = ? OR I = ?", {{QString(), "ação"}, {QString(), -7}}},
+        {"SELECT MAX(I), ':NAO' AS LITERAL FROM TIPOS WHERE X <> :X", {{"X", "y"}}},
+        {"SELECT * FROM TIPOS WHERE 1 = 0", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        const ProviderRows lido = ProvedorSQL::padrao()->open(QString::fromUtf8(c.sql), c.params);
+        QSqlQuery q(conexao());
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.prepare(QString::fromUtf8(c.sql)));
+        for (const auto& [nome, v] : c.params) {
+            if (nome.isEmpty()) {
+                q.addBindValue(v);
+                continue;
+            }
+            // Names are matched ignoring case: bound here as the statement spells them.
+            const QString sql = QString::fromUtf8(c.sql);
+            const qsizetype k = sql.indexOf(QLatin1Char(':') + nome, 0, Qt::CaseInsensitive);
+            q.bindValue(sql.mid(k, nome.size() + 1), v);
+        }
+        // A name given no value is NULL.
+        if (QString::fromUtf8(c.sql).contains(QLatin1String(":AUSENTE"))) q.bindValue(QStringLiteral(":AUSENTE"), QVariant());
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        std::vector<QVariantList> esperadas;
+        while (q.next()) {
+            QVariantList l;
+            for (int i = 0; i < q.record().count(); ++i) l << q.value(i);
+            esperadas.push_back(l);
+        }
+        const QSqlRecord rec = q.record();
+        ASSERT_EQ(lido.columns.size(), rec.count());
+        for (int i = 0; i < rec.count(); ++i) {
+            EXPECT_EQ(lido.columns[i], rec.fieldName(i));
+            // The kind of field a record set makes of the column, as bindFields does.
+            QVariant exemplo;
+            for (const auto& l : esperadas)
+                if (!l[i].isNull()) {
+                    exemplo = l[i];
+                    break;
+                }
+            EXPECT_EQ(valores::tipoDe(exemplo, lido.metaTypes[static_cast<size_t>(i)]),
+                      valores::tipoDe(exemplo, rec.field(i).metaType().id()))
+                << rec.fieldName(i).toStdString();
+        }
+        ASSERT_EQ(lido.rows.size(), esperadas.size());
+        for (size_t r = 0; r < esperadas.size(); ++r)
+            for (int i = 0; i < rec.count(); ++i) {
+                EXPECT_EQ(lido.rows[r][i], esperadas[r][i]) << r << ":" << i;
+                EXPECT_EQ(lido.rows[r][i].typeId(), esperadas[r][i].typeId()) << r << ":" << i;
+                EXPECT_EQ(lido.rows[r][i].isNull(), esperadas[r][i].isNull()) << r << ":" << i;
+            }
+    }
+    EXPECT_THROW(ProvedorSQL::padrao()->open(QStringLiteral("SELECT * FROM NAOEXISTE"), {}), Erro);
 }

@@ -62,6 +62,28 @@ TEST_F(Produtos, LinhasPorCorETamanhos) {
     EXPECT_THROW(rs.edit(), AbortSilencioso);
 }
 
+// Every product's sizes are read at once for the list: each line shows what
+// TamanhosDoProduto gives for its product, with many products, sizes listed in
+// any code order, equal display orders, inactive sizes and none at all.
+TEST_F(Produtos, TamanhosDaListaIguaisAosDoProduto) {
+    for (int p = 10; p < 60; ++p) {
+        executarSQL(QStringLiteral("INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, ATIVO) VALUES (?, ?, ?, 'S')"),
+                    {p, QStringLiteral("R%1").arg(p), QStringLiteral("Produto %1").arg(p)});
+        for (int t = 0; t < p % 6; ++t)
+            executarSQL(QStringLiteral("INSERT INTO CAD0007 (CODPRODUTO, CODTAMANHO, ATIVO, ORDEM) VALUES (?, ?, ?, ?)"),
+                        {p, QStringLiteral("T%1").arg((t * 7 + p) % 10), t % 4 == 3 ? QStringLiteral("N") : QStringLiteral("S"),
+                         p % 5 == 0 ? 1 : 5 - t});
+    }
+    TDMCAD0030 cad;
+    RecordSet& rs = cad.cdsTABM1;
+    int linhas = 0;
+    for (rs.first(); !rs.eof(); rs.next(), ++linhas) {
+        const qlonglong codigo = rs.value(QStringLiteral("CODIGO")).toLongLong();
+        EXPECT_EQ(rs.value(QStringLiteral("calcTamanhos")).toString(), TamanhosDoProduto(codigo)) << codigo;
+    }
+    EXPECT_EQ(linhas, 53);
+}
+
 // The list is read in code order and kept in name order: whatever order the
 // colours' codes and names have, the window opens on its first line.
 TEST_F(Produtos, AbreNaPrimeiraLinha) {
