@@ -114,7 +114,7 @@ ProviderRows ProvedorSQL::open(const QString& sql, const Parametros& params) {
     }
     std::optional<Consulta> q;
     if (!posicionais.isEmpty()) q.emplace(sql, posicionais);
-    else q.emplace(sql, nomeados);
+    else q.emplace(Consulta::PorNome{}, sql, nomeados);
     ProviderRows out;
     const int n = q->colunas();
     for (int i = 0; i < n; ++i) {

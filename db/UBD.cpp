@@ -312,7 +312,7 @@ Consulta::Consulta(const QString& sql, const QVariantList& valores) {
     }
 }
 
-Consulta::Consulta(const QString& sql, const std::vector<std::pair<QString, QVariant>>& nomeados) {
+Consulta::Consulta(PorNome, const QString& sql, const std::vector<std::pair<QString, QVariant>>& nomeados) {
     preparar(sql);
     try {
         const int n = sqlite3_bind_parameter_count(st_);

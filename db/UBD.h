@@ -67,7 +67,8 @@ public:
     explicit Consulta(const QString& sql, const QVariantList& valores = {});
     // Binds each ":NOME" of the statement to the value of that name (case
     // ignored; NULL when none is given) and runs up to the first row.
-    Consulta(const QString& sql, const std::vector<std::pair<QString, QVariant>>& nomeados);
+    struct PorNome {};
+    Consulta(PorNome, const QString& sql, const std::vector<std::pair<QString, QVariant>>& nomeados);
     ~Consulta();
     Consulta(const Consulta&) = delete;
     Consulta& operator=(const Consulta&) = delete;
