@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/UFuncoesSQL.h"
+#include "db/UBD.h"
 
 #include <QHash>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 namespace kivaro {
 
@@ -50,7 +52,20 @@ public:
     static QVariant converter(const QVariant& v, TDataType tipo, bool bNullQualquerCaixa);
 
 private:
-    // The text of the statement being run (inserir, atualizar, excluir).
+    // The statement of an insert or update of these columns, prepared the
+    // first time (an import runs a handful of them over and over).
+    ComandoPreparado& comando(bool bAtualizar, const QString& sTabela, const QStringList& campos,
+                              const QStringList& chaves);
+    struct Comando {
+        bool atualizar;
+        QString tabela;
+        QStringList campos;
+        QStringList chaves;
+        std::unique_ptr<ComandoPreparado> cmd;
+    };
+    std::vector<Comando> comandos_;
+    QVariantList valores_;  // kept from call to call
+    // The text of the statement being run (excluir).
     QString sql_;
     QHash<QString, int> geradores_;
 };

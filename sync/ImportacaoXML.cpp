@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace kivaro {
 
@@ -115,8 +116,15 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
                 executarSQL(QStringLiteral("DELETE FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro});
             return true;
         }
+        // The file is read and checked before the transaction, into a working
+        // copy that needs no more decoding: the write lock is held only while
+        // the rows are written. (The copy is removed when done; one left by a
+        // run cut short ends in ".parcial" and goes at the next run's start.)
+        QTemporaryFile copia(QDir(QFileInfo(caminho).path()).filePath(nomeRegistro + QStringLiteral(".XXXXXX.parcial")));
+        if (!copia.open())
+            throw Erro(QStringLiteral("Não foi possível criar a cópia de trabalho do arquivo: ") + copia.errorString());
         int qtde = 0;
-        const QString erroXML = VerificarXML(caminho, &qtde);
+        const QString erroXML = VerificarXML(caminho, &qtde, &copia);
         if (!erroXML.isEmpty()) {
             FsMsgErro += prefixo + erroXML;
             Abort();
@@ -125,7 +133,7 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
         cmd = std::make_unique<ComandosImportacao>();
         cmd_ = cmd.get();
         {
-            LeitorXML leitor(caminho);
+            LeitorXML leitor(&copia);
             bool achou = false;
             int pos = 0;
             while (leitor.proximoFilho()) {

@@ -1,6 +1,8 @@
 // The import of the download files: small input files → the rows they leave.
 #include "ImportacaoTeste.h"
 
+#include <QTemporaryFile>
+
 using namespace kivaro;
 using kivaro::teste::ComSincronizacao;
 
@@ -515,6 +517,82 @@ TEST_F(Importacao, AninhamentoProfundoRecusadoSemDerrubarOPrograma) {
             EXPECT_THROW(leitor.lerElemento(), ErroXML);
         }
     }
+}
+
+// The import reads the working copy that the check wrote, not the XML: every
+// record must come out of it as the XML reader gives it (texts split by
+// entities and CDATA, nesting, Windows-1252, names with many repetitions,
+// skipped elements), and a torn copy is an error, never a short file.
+TEST_F(Importacao, CopiaDeTrabalhoLeOsMesmosRegistrosQueOArquivo) {
+    auto arvore = [](const NoXML& n, auto&& self) -> QString {
+        QString r = n.nome + QLatin1Char('[') + n.texto + QLatin1Char(']');
+        for (const NoXML& f : n.filhos) r += QLatin1Char('(') + self(f, self) + QLatin1Char(')');
+        return r;
+    };
+    // Every record read whole, except those named "pula", which are skipped.
+    auto ler = [&](LeitorXML& l) {
+        QStringList r;
+        while (l.proximoFilho()) {
+            if (l.nome() == u"pula") {
+                l.pular();
+                r << QStringLiteral("-");
+                continue;
+            }
+            r << arvore(l.lerElemento(), arvore);
+        }
+        l.terminar();
+        return r;
+    };
+    QByteArray muitos;
+    for (int i = 0; i < 3000; ++i) muitos += "<r" + QByteArray::number(i % 700) + ">v" + QByteArray::number(i) + "</r" +
+                                             QByteArray::number(i % 700) + ">";
+    const QByteArray casos[] = {
+        "<?xml version=\"1.0\"?><raiz> <a><b>1</b> <c>x &amp; y</c><d><![CDATA[<z>]]> fim</d></a>\n<pula><q>9</q></pula>"
+        "<a><b/><c>&#233;&lt;</c></a></raiz>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><raiz><a><n>\x93" "aspas\x94 \x80 \xe9</n></a></raiz>",
+        "<raiz><a><b><c><d><e>fundo</e></d></c></b></a><pula/><a/></raiz>",
+        "<raiz><a>" + muitos + "</a><a>" + QByteArray(300000, 'x') + "</a></raiz>",
+    };
+    const QString caminho = QDir(pastaDown()).filePath("copia.xml");
+    for (const QByteArray& doc : casos) {
+        SCOPED_TRACE(doc.left(60).toStdString());
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(doc);
+        f.close();
+        LeitorXML direto(caminho);
+        const QStringList esperado = ler(direto);
+        QTemporaryFile copia;
+        ASSERT_TRUE(copia.open());
+        int qtde = 0;
+        ASSERT_EQ(VerificarXML(caminho, &qtde, &copia), QString());
+        EXPECT_EQ(qtde, esperado.size());
+        LeitorXML daCopia(&copia);
+        EXPECT_EQ(ler(daCopia), esperado);
+        // Cut anywhere, the copy is refused.
+        const qint64 tamanho = copia.size();
+        for (qint64 corte : {tamanho - 1, tamanho / 2, qint64(3)}) {
+            copia.resize(corte);
+            EXPECT_THROW(
+                {
+                    LeitorXML cortada(&copia);
+                    ler(cortada);
+                },
+                ErroXML)
+                << corte;
+        }
+    }
+}
+
+// The working copy goes with the import, whether it went well or not.
+TEST_F(Importacao, CopiaDeTrabalhoNaoFicaNaPasta) {
+    xml("CAD0124.XML", "<statu><codigo>3</codigo><nome>Faturado</nome></statu>");
+    EXPECT_TRUE(dm->XMLDOWNStatusPedido());
+    arquivo("CAD0124.XML", "<?xml version=\"1.0\"?><raiz><statu><codigo>3</codigo></raiz>");
+    EXPECT_FALSE(dm->XMLDOWNStatusPedido());
+    xml("CAD0038.XML", "<mestre><codigo>1</codigo><nome>x</nome><dia>abc</dia></mestre>");
+    EXPECT_FALSE(dm->XMLDOWNPrazo()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(QDir(pastaDown()).entryList(QDir::Files), (QStringList{"CAD0038.XML", "CAD0124.XML"}));
 }
 
 TEST_F(Importacao, ValorGrandeDemaisRecusado) {
