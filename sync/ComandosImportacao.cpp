@@ -110,6 +110,14 @@ void ComandosImportacao::executar(const QString& sSql, const QVariantList& valor
     executarPreparado(sSql, valores);
 }
 
+void ComandosImportacao::marco() {
+    if (!td_ || ++feitas_ < lote_) return;
+    feitas_ = 0;
+    if (!CommitTransacao(*td_)) throw ErroBanco(QStringLiteral("Falha ao confirmar a transação"));
+    if (depois_) depois_();
+    IniciaTransacao(*td_, 1);
+}
+
 int ComandosImportacao::autoIncrement(const QString& sGerador) {
     auto it = geradores_.find(sGerador);
     if (it == geradores_.end()) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,16 @@ public:
     int autoIncrement(const QString& sGerador);
     void gravarGeradores();
 
+    // Working tables only: from here on, marco() commits the transaction
+    // `td` and starts the next one every `iLinhas` calls (`depois` runs in
+    // between, with no write lock held).
+    void confirmarEmLotes(TTransactionDesc* td, int iLinhas, std::function<void()> depois) {
+        td_ = td;
+        lote_ = iLinhas;
+        depois_ = std::move(depois);
+    }
+    void marco();
+
     // A value converted as its kind says; throws ErroBanco for a bad number.
     static QVariant converter(const QVariant& v, TDataType tipo, bool bNullQualquerCaixa);
 
@@ -68,6 +79,10 @@ private:
     // The text of the statement being run (excluir).
     QString sql_;
     QHash<QString, int> geradores_;
+    TTransactionDesc* td_ = nullptr;
+    int lote_ = 0;
+    int feitas_ = 0;
+    std::function<void()> depois_;
 };
 
 } // namespace kivaro

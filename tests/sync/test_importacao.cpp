@@ -2,6 +2,7 @@
 #include "ImportacaoTeste.h"
 
 #include <QTemporaryFile>
+#include <sqlite3.h>
 
 using namespace kivaro;
 using kivaro::teste::ComSincronizacao;
@@ -275,6 +276,72 @@ TEST_F(Importacao, TabelasDePrecoComItensValidados) {
     // the same sequence removes it.
     EXPECT_EQ(linhas("SELECT CODTABPRECO, CODPRODUTO, CODSEQ, CODCOR, CODTAMANHO, PRECO FROM CAD0088 ORDER BY CODTABPRECO, CODSEQ"),
               (QStringList{"KEEP|100|1|~|~|9", "T1|100|1|01|P|10.5", "T1|100|2|~|~|9"}));
+}
+
+// A price file rewrites its tables on working copies, committed a few rows at
+// a time: between those commits another connection writes without waiting and
+// still sees the tables as they were; the new prices appear all together at
+// the end. A file that fails halfway leaves the tables as they were and no
+// working table behind.
+TEST_F(Importacao, PrecosEmLotesCurtosAparecemDeUmaVez) {
+    xml("CAD0030.XML", produto("100", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos());
+    executarSQL("INSERT INTO CAD0028 (CODIGO, NOME, ATIVO) VALUES ('KEEP', 'Mantida', 'S'), ('T1', 'Velha', 'S')");
+    executarSQL("INSERT INTO CAD0088 (CODTABPRECO, CODPRODUTO, CODSEQ, PRECO) VALUES ('KEEP', 100, 1, 9), ('T1', 100, 50, 1)");
+    const QString indices = um("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name IN ('CAD0028', 'CAD0088')");
+    auto arquivoPrecos = [&](int itens, const QString& ultimoPreco) {
+        QString s;
+        for (int i = 1; i <= itens; ++i)
+            s += QStringLiteral("<item><codproduto>100</codproduto><preco>%1</preco><codseq>%2</codseq></item>")
+                     .arg(i == itens ? ultimoPreco : QString::number(i))
+                     .arg(i);
+        xml("CAD0028.XML", "<mestre><codigo>T1</codigo><nome>Nova</nome><fator>1</fator><ativo>S</ativo><itens>" + s +
+                               "</itens></mestre>");
+    };
+    const QString precos = QStringLiteral("SELECT CODTABPRECO, CODSEQ, PRECO FROM CAD0088 ORDER BY CODTABPRECO, CODSEQ");
+    const QString tabelas = QStringLiteral("SELECT CODIGO, NOME, ATIVO FROM CAD0028 ORDER BY CODIGO");
+    const QString trabalho = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%\\_NOVO' ESCAPE '\\'");
+    const QStringList precosAntes = linhas(precos), tabelasAntes = linhas(tabelas);
+
+    sqlite3* outro = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(banco.caminho()).constData(), &outro, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(outro, 0);
+    dm->FiLinhasPorTransacao = 3;
+    int lotes = 0, gravadas = 0;
+    dm->aoConfirmarLote = [&] {
+        ++lotes;
+        const QByteArray sql = "INSERT INTO CAD0003 (CODIGO, NOME) VALUES (" + QByteArray::number(1000 + ++gravadas) + ", 'x')";
+        EXPECT_EQ(sqlite3_exec(outro, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(outro);
+        EXPECT_EQ(linhas(precos), precosAntes);
+        EXPECT_EQ(linhas(tabelas), tabelasAntes);
+    };
+    // The last price is no number: the whole file fails.
+    arquivoPrecos(10, QStringLiteral("abc"));
+    EXPECT_FALSE(dm->XMLDOWNTabPreco());
+    EXPECT_GE(lotes, 2);
+    EXPECT_EQ(linhas(precos), precosAntes);
+    EXPECT_EQ(linhas(tabelas), tabelasAntes);
+    EXPECT_EQ(um(trabalho), "0");
+
+    // Good, the same file's prices arrive at once, the other table's kept.
+    lotes = 0;
+    arquivoPrecos(10, QStringLiteral("10"));
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    EXPECT_GE(lotes, 2);
+    EXPECT_EQ(um("SELECT COUNT(*) || '|' || SUM(PRECO) FROM CAD0088 WHERE CODTABPRECO = 'T1'"), "10|55");
+    EXPECT_EQ(linhas(tabelas), (QStringList{"KEEP|Mantida|N", "T1|Nova|S"}));
+    EXPECT_EQ(um("SELECT PRECO FROM CAD0088 WHERE CODTABPRECO = 'KEEP'"), "9");
+    EXPECT_EQ(um(trabalho), "0");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name IN ('CAD0028', 'CAD0088')"), indices)
+        << "the tables keep their indexes";
+    EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0003 WHERE CODIGO > 1000"), QString::number(gravadas));
+    // And again: the working copies start from what is there now.
+    dm->aoConfirmarLote = nullptr;
+    arquivoPrecos(4, QStringLiteral("4"));
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0088"), "5");
+    sqlite3_close(outro);
 }
 
 TEST_F(Importacao, HistoricoRepetidoFicaNumaLinha) {
