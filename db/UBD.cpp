@@ -183,8 +183,12 @@ private:
     bool mostrou_ = false;
 };
 
+// The lock of another writer, worth waiting for (not a read snapshot of this
+// connection that went stale, which no wait cures).
+bool soOcupado(sqlite3* db) { return db && sqlite3_extended_errcode(db) == SQLITE_BUSY; }
+
 bool ocupado(const QSqlQuery& q) {
-    return q.lastError().nativeErrorCode() == QString::number(SQLITE_BUSY);
+    return q.lastError().nativeErrorCode() == QString::number(SQLITE_BUSY) && soOcupado(daThread().db);
 }
 
 } // namespace
@@ -394,9 +398,10 @@ Consulta::~Consulta() {
 
 void Consulta::passo() {
     int r = sqlite3_step(st_);
-    if (r == SQLITE_BUSY && EsperaAguarde::cabe(daThread())) {
+    sqlite3* h = sqlite3_db_handle(st_);
+    if (r == SQLITE_BUSY && soOcupado(h) && EsperaAguarde::cabe(daThread())) {
         EsperaAguarde espera;
-        while (r == SQLITE_BUSY) {
+        while (r == SQLITE_BUSY && soOcupado(h)) {
             sqlite3_reset(st_);
             if (!espera.continuar()) break;
             r = sqlite3_step(st_);

@@ -839,7 +839,10 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
     const QString codigo = no.valor(u"codigo");
     if (branco(codigo)) return NULO;
     ComandosImportacao& c = *cmd_;
-    const QVariant achado = c.valor(QStringLiteral("SELECT CODIGO FROM ") + sTabelasPreco_ + QStringLiteral(" WHERE CODIGO = ?"),
+    // (The customer file looks a table up per customer: its text is not built each time.)
+    const QVariant achado = c.valor(sTabelasPreco_ == u"CAD0028"
+                                        ? QStringLiteral("SELECT CODIGO FROM CAD0028 WHERE CODIGO = ?")
+                                        : QStringLiteral("SELECT CODIGO FROM ") + sTabelasPreco_ + QStringLiteral(" WHERE CODIGO = ?"),
                                     {codigo});
     if (bSomenteRetornaValor) return resultado(achado);
     const QStringList campos{QStringLiteral("NOME"), QStringLiteral("FATOR"), QStringLiteral("ATIVO")};

@@ -172,7 +172,7 @@ public:
     bool fbNumTalaoPed = false;
 
     // Rows written per transaction on working tables.
-    int FiLinhasPorTransacao = 20000;
+    int FiLinhasPorTransacao = 5000;
     // Told (on the importing thread) after each of those transactions is
     // committed, with no write lock held.
     std::function<void()> aoConfirmarLote;
