@@ -83,6 +83,28 @@ QString textoErro(const QSqlError& e) {
 
 sqlite3* handle(const QSqlDatabase& db);
 
+// When a thread of the program last met another writer's lock, and which.
+QMutex mutexEspera;
+qint64 ultimaEsperaNs = -1;
+Qt::HANDLE threadEspera = nullptr;
+qint64 agoraNs() {
+    static const QElapsedTimer relogio = [] {
+        QElapsedTimer r;
+        r.start();
+        return r;
+    }();
+    return relogio.nsecsElapsed();
+}
+void marcarEspera() {
+    QMutexLocker trava(&mutexEspera);
+    ultimaEsperaNs = agoraNs();
+    threadEspera = QThread::currentThreadId();
+}
+bool outroEsperando(qint64 janelaNs) {
+    QMutexLocker trava(&mutexEspera);
+    return ultimaEsperaNs >= 0 && threadEspera != QThread::currentThreadId() && agoraNs() - ultimaEsperaNs < janelaNs;
+}
+
 bool naThreadDaInterface() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
@@ -95,6 +117,7 @@ bool naThreadDaInterface() {
 int aoEncontrarTrava(void* p, int vez) {
     auto* c = static_cast<ConexaoDaThread*>(p);
     if (vez == 0) c->relogioEspera.start();
+    marcarEspera();
     const qint64 limite = c->limiteEspera >= 0 ? c->limiteEspera
                           : naThreadDaInterface() ? kEsperaQuietaInterfaceMs
                                                   : kEsperaEscritaPadraoMs;
@@ -174,7 +197,9 @@ public:
         const qint64 ms = relogio_.elapsed() + kEsperaQuietaInterfaceMs;
         if (ms >= kEsperaMaximaInterfaceMs) return false;
         mostrou_ = true;
+        marcarEspera();
         dialogs().aguardar(textoAguardeEscrita(), ms);
+        marcarEspera();
         return true;
     }
 
@@ -195,6 +220,17 @@ bool ocupado(const QSqlQuery& q) {
 
 QString textoAguardeEscrita() {
     return QStringLiteral("Aguarde... O banco de dados está ocupado com outra gravação.");
+}
+
+void cederEscrita(int msMaximo) {
+    // A moment for writers of other processes, whose waits are not seen here;
+    // then as long as one of ours keeps trying (its sleeps and the "Aguarde"
+    // pauses between its tries are shorter than the window).
+    QThread::msleep(2);
+    constexpr qint64 janelaNs = 250'000'000;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < msMaximo && outroEsperando(janelaNs)) QThread::msleep(5);
 }
 
 LimiteEsperaEscrita::LimiteEsperaEscrita(int ms) : anterior_(daThread().limiteEspera) { daThread().limiteEspera = ms; }

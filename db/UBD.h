@@ -33,6 +33,13 @@ inline constexpr qint64 kEsperaMaximaInterfaceMs = 10 * 60 * 1000;
 // The text of that wait.
 QString textoAguardeEscrita();
 
+// A long writer that works in a series of transactions (an import in lots)
+// calls this between them: the lock is left free for a moment, and when
+// another thread of the program has been waiting for it, until that writer has
+// got through (at most `msMaximo`). Without this the next transaction would
+// take the lock again before a sleeping waiter wakes.
+void cederEscrita(int msMaximo = 1000);
+
 // For its lifetime, the calling thread waits at most `ms` for another
 // writer's lock and then fails, with no "Aguarde" (a background writer that
 // would rather try again later).

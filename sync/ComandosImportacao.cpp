@@ -115,6 +115,7 @@ void ComandosImportacao::marco() {
     feitas_ = 0;
     if (!CommitTransacao(*td_)) throw ErroBanco(QStringLiteral("Falha ao confirmar a transação"));
     if (depois_) depois_();
+    cederEscrita();
     IniciaTransacao(*td_, 1);
 }
 
