@@ -98,8 +98,13 @@ JsonOrdenado analisarJson(const QString& texto) {
                        .arg(kProfundidadeMaximaJson));
     try {
         return JsonOrdenado::parse(bytes);
-    } catch (const nlohmann::json::exception& e) {
-        throw Erro(QStringLiteral("Resposta inválida do servidor: ") + QString::fromUtf8(e.what()));
+    } catch (const nlohmann::json::parse_error& e) {
+        // Said in the representative's words, with where the answer went wrong
+        // (the parser's own text is in English).
+        throw Erro(e.byte <= 1 ? QStringLiteral("Resposta inválida do servidor: a resposta não é JSON")
+                               : QStringLiteral("Resposta inválida do servidor: JSON malformado (posição %1)").arg(e.byte));
+    } catch (const nlohmann::json::exception&) {
+        throw Erro(QStringLiteral("Resposta inválida do servidor: JSON ilegível"));
     }
 }
 

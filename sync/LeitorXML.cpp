@@ -25,6 +25,27 @@ int NoXML::indice(QStringView sNome) const {
 
 namespace {
 
+// The reader's most frequent complaints in the representative's words (its
+// own texts are English); the rest keep the reader's text.
+QString motivoEmPortugues(const QString& texto) {
+    static const std::pair<const char*, const char*> kTextos[] = {
+        {"Start tag expected.", "elemento inicial esperado"},
+        {"Encountered incorrectly encoded content.", "conteúdo com codificação inválida"},
+        {"Opening and ending tag mismatch.", "elemento de abertura e fechamento não conferem"},
+        {"Invalid XML character.", "caractere inválido"},
+        {"Invalid document.", "documento inválido"},
+        {"Extra content at end of document.", "conteúdo além do fim do documento"},
+        {"Invalid XML name.", "nome de elemento inválido"},
+        {"Invalid entity value.", "valor de entidade inválido"},
+        {"Premature end of document.", "fim inesperado do documento"},
+    };
+    for (const auto& [ingles, portugues] : kTextos)
+        if (texto == QLatin1String(ingles)) return QString::fromUtf8(portugues);
+    if (texto.contains(QLatin1String("encoding"), Qt::CaseInsensitive)) return QStringLiteral("codificação não suportada");
+    if (texto.contains(QLatin1String("ntity"))) return QStringLiteral("entidade não declarada");
+    return texto;
+}
+
 QString mensagemXML(const QXmlStreamReader& xml) {
     QString motivo;
     switch (xml.error()) {
@@ -32,7 +53,7 @@ QString mensagemXML(const QXmlStreamReader& xml) {
         motivo = QStringLiteral("Fim inesperado do documento");
         break;
     case QXmlStreamReader::NotWellFormedError:
-        motivo = QStringLiteral("XML malformado: ") + xml.errorString();
+        motivo = QStringLiteral("XML malformado: ") + motivoEmPortugues(xml.errorString());
         break;
     default: motivo = xml.errorString(); break;
     }
@@ -440,6 +461,13 @@ QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz, QIODevice* co
             // Text between the records is never read.
             if (escrita && profundidade > 1) escrita->texto(xml.text());
             break;
+        case QXmlStreamReader::DTD:
+            // The company's files never carry a document type: one that does
+            // is refused rather than have its entities expanded into records.
+            if (qtdeFilhosRaiz) *qtdeFilhosRaiz = filhos;
+            return QStringLiteral("Declaração DOCTYPE não aceita (linha %1, coluna %2)")
+                .arg(xml.lineNumber())
+                .arg(xml.columnNumber());
         default: break;
         }
     }

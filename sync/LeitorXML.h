@@ -94,11 +94,11 @@ private:
 };
 
 // Walks the whole file once. Empty text when it is well-formed XML with one
-// root element; otherwise the reason with line and column. `qtdeFilhosRaiz`
-// receives the number of the root's child elements. With `copia`, the
-// elements and texts are written there as they are read, for a LeitorXML to
-// read again without decoding the XML (what is written is meaningless when the
-// file is refused).
+// root element and no document type declaration; otherwise the reason with
+// line and column. `qtdeFilhosRaiz` receives the number of the root's child
+// elements. With `copia`, the elements and texts are written there as they
+// are read, for a LeitorXML to read again without decoding the XML (what is
+// written is meaningless when the file is refused).
 QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz = nullptr, QIODevice* copia = nullptr);
 
 } // namespace kivaro

@@ -245,6 +245,34 @@ qint64 TDMSincronizar::LimiteDescompactado(qint64 iTamanhoZip) {
     return std::min(teto, std::max(piso, iTamanhoZip * 200));
 }
 
+namespace {
+// libzip's errors in the representative's words (its own texts are English).
+QString textoErroZip(int codigo) {
+    switch (codigo) {
+    case ZIP_ER_NOZIP: return QStringLiteral("não é um arquivo zip");
+    case ZIP_ER_INCONS: return QStringLiteral("arquivo inconsistente ou cortado");
+    case ZIP_ER_EOF: return QStringLiteral("arquivo cortado antes do fim");
+    case ZIP_ER_CRC: return QStringLiteral("conteúdo corrompido (CRC)");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("método de compressão não suportado");
+    case ZIP_ER_ENCRNOTSUPP: return QStringLiteral("criptografia não suportada");
+    case ZIP_ER_ZLIB: return QStringLiteral("dados compactados inválidos");
+    case ZIP_ER_MEMORY: return QStringLiteral("memória insuficiente");
+    case ZIP_ER_READ: return QStringLiteral("erro de leitura");
+    case ZIP_ER_OPEN: return QStringLiteral("não foi possível abrir o arquivo");
+    default: return QStringLiteral("erro %1 da biblioteca zip").arg(codigo);
+    }
+}
+
+// Whether an entry is a symbolic link (Unix mode bits in the external attributes).
+bool entradaEhLink(zip_t* z, zip_uint64_t i) {
+    zip_uint8_t sistema = 0;
+    zip_uint32_t atributos = 0;
+    if (zip_file_get_external_attributes(z, i, 0, &sistema, &atributos) != 0) return false;
+    constexpr zip_uint32_t kTipo = 0170000, kLink = 0120000;
+    return sistema == ZIP_OPSYS_UNIX && ((atributos >> 16) & kTipo) == kLink;
+}
+} // namespace
+
 bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& sPastaDestino, const QString& sEntrada,
                                      QStringList* ignoradas) {
     if (!QFileInfo(sArquivoZip).isFile()) return false;
@@ -254,9 +282,8 @@ bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& 
     if (!z) {
         zip_error_t e;
         zip_error_init_with_code(&e, erro);
-        const QString msg = QString::fromUtf8(zip_error_strerror(&e));
         zip_error_fini(&e);
-        throw Erro(QStringLiteral("Arquivo compactado inválido (") + nomeZip + QStringLiteral("): ") + msg);
+        throw Erro(QStringLiteral("Arquivo compactado inválido (") + nomeZip + QStringLiteral("): ") + textoErroZip(erro));
     }
     struct Fechar {
         zip_t* z;
@@ -274,6 +301,11 @@ bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& 
         const QString sNome = nome ? QString::fromUtf8(nome) : QString();
         if (!nomeArquivoSeguro(sNome))
             throw Erro(QStringLiteral("Arquivo compactado com entrada recusada (") + sNome + QStringLiteral(")"));
+        // A link would make the run read (or a later write follow) a file
+        // outside the folder; only plain files are taken.
+        if (entradaEhLink(z, static_cast<zip_uint64_t>(i)))
+            throw Erro(QStringLiteral("Arquivo compactado com entrada recusada (") + sNome +
+                       QStringLiteral(": link simbólico)"));
         if (escolhida < 0 && (sEntrada.isEmpty() || sNome.compare(sEntrada, Qt::CaseInsensitive) == 0)) {
             escolhida = i;
             sNomeEscolhida = sNome;
@@ -294,7 +326,7 @@ bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& 
     zip_file_t* arq = zip_fopen_index(z, static_cast<zip_uint64_t>(escolhida), 0);
     if (!arq)
         throw Erro(QStringLiteral("Erro ao descompactar ") + sNomeEscolhida + QStringLiteral(": ") +
-                   QString::fromUtf8(zip_strerror(z)));
+                   textoErroZip(zip_error_code_zip(zip_get_error(z))));
     // Written under a temporary name and renamed when whole: a half-written
     // file is never taken for a complete one.
     const QString destino = QDir(sPastaDestino).filePath(sNomeEscolhida);
@@ -306,7 +338,7 @@ bool TDMSincronizar::DesZiparArquivo(const QString& sArquivoZip, const QString& 
     while (ok) {
         const zip_int64_t lidos = zip_fread(arq, buf.data(), static_cast<zip_uint64_t>(buf.size()));
         if (lidos < 0) {
-            falha = QString::fromUtf8(zip_file_strerror(arq));
+            falha = textoErroZip(zip_error_code_zip(zip_file_get_error(arq)));
             ok = false;
         } else if (lidos == 0) {
             break;

@@ -120,9 +120,9 @@ public:
     // when empty) of an archive into the folder; the other entries are not
     // written and their names go to `ignoradas`. False when the archive does
     // not exist; throws Erro for a broken archive, one with more than
-    // kMaximoEntradasZip entries or an entry whose name would leave the folder,
-    // a missing entry, or a content past LimiteDescompactado (nothing is left
-    // written then).
+    // kMaximoEntradasZip entries, an entry whose name would leave the folder
+    // or that is a symbolic link, a missing entry, or a content past
+    // LimiteDescompactado (nothing is left written then).
     static bool DesZiparArquivo(const QString& sArquivoZip, const QString& sPastaDestino, const QString& sEntrada = QString(),
                                 QStringList* ignoradas = nullptr);
     // The most an archive of that size may unpack to.

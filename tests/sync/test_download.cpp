@@ -7,39 +7,17 @@
 #include "server/api.h"
 #include "server/VendasDispositivoDM.h"
 #include "tests/server/ServidorEmpresa.h"
+#include "tests/support/Zip.h"
 
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
-#include <zip.h>
 
 using namespace kivaro;
 using kivaro::teste::ServidorEmpresa;
+using kivaro::teste::zipar;
 
 namespace {
-
-// A zip archive with the given entries (name → content).
-QByteArray zipar(const std::vector<std::pair<QByteArray, QByteArray>>& entradas) {
-    zip_error_t erro;
-    zip_error_init(&erro);
-    zip_source_t* fonte = zip_source_buffer_create(nullptr, 0, 0, &erro);
-    zip_t* z = zip_open_from_source(fonte, ZIP_TRUNCATE, &erro);
-    zip_source_keep(fonte);
-    for (const auto& [nome, conteudo] : entradas) {
-        zip_source_t* dados = zip_source_buffer(z, conteudo.constData(), static_cast<zip_uint64_t>(conteudo.size()), 0);
-        zip_file_add(z, nome.constData(), dados, ZIP_FL_ENC_UTF_8);
-    }
-    zip_close(z);
-    QByteArray r;
-    zip_stat_t st;
-    zip_source_open(fonte);
-    zip_source_stat(fonte, &st);
-    r.resize(static_cast<qsizetype>(st.size));
-    zip_source_read(fonte, r.data(), st.size);
-    zip_source_close(fonte);
-    zip_source_free(fonte);
-    return r;
-}
 
 class Download : public teste::ComSincronizacao {
 protected:
@@ -170,7 +148,10 @@ TEST_F(Download, AvisosBuscadosEImportados) {
               {"MSG2.xml", aviso("", "2024-05-01", "Sem número")}});
     ServidorEmpresa servidor({}, loja());
     int refrescos = 0;
-    QObject::connect(&avisosMensagens(), &AvisosMensagens::alteradas, [&] { ++refrescos; });
+    // Tied to this test's scope: the notice hub outlives it, and a later
+    // test's notices must not count into a counter that is gone.
+    QObject escopo;
+    QObject::connect(&avisosMensagens(), &AvisosMensagens::alteradas, &escopo, [&] { ++refrescos; });
     BuscaMensagensWS("DEMO", pastaDown());
     EXPECT_FALSE(principal.FbSincronizando);
     EXPECT_EQ(naPasta(), (QStringList{"MSG2.xml", "msg_0001.XML"}));
@@ -237,7 +218,7 @@ TEST_F(Download, ArquivoCompactadoSoDescompactaOQueSeraLido) {
     EXPECT_EQ(ignoradas, (QStringList{"LEIAME.TXT", "OUTRO.XML"}));
 
     // Many junk entries, a bomb of zeros, a missing entry: refused, nothing left.
-    std::vector<std::pair<QByteArray, QByteArray>> muitas;
+    std::vector<teste::EntradaZip> muitas;
     for (int i = 0; i <= TDMSincronizar::kMaximoEntradasZip; ++i) muitas.push_back({"E" + QByteArray::number(i) + ".XML", "x"});
     const QByteArray zeros(80 << 20, '\0');
     const struct {

@@ -1,6 +1,7 @@
-// A send run in a process of its own, for the test that kills it midway:
-//   kivaro-envio-teste <program folder> <company server URL>
-// Exit 0 when every order was sent, 1 otherwise (the error text on stderr).
+// One send run in a process of its own, for the crash-consistency runner:
+//   kivaro-envio-filho <program folder> <company server URL>
+// Exit 0 when the run reported no error (every order sent, or none to send),
+// 1 otherwise (the error text on stderr).
 #include "db/UDMPrincipal.h"
 #include "platform/ValoresImplantacao.h"
 #include "platform/dialogs/DialogsRoteirizados.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     using namespace kivaro;
     QCoreApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "uso: kivaro-envio-teste <pasta do programa> <url do servidor>\n");
+        std::fprintf(stderr, "uso: kivaro-envio-filho <pasta do programa> <url do servidor>\n");
         return 2;
     }
     definirPastaPrograma(QString::fromLocal8Bit(argv[1]));
@@ -32,8 +33,8 @@ int main(int argc, char** argv) {
     bool ok = false;
     {
         TDMSincronizar dm;
-        ok = dm.XMLUPPedido();
-        if (!ok) std::fprintf(stderr, "%s\n", qPrintable(dm.FsMsgErro + dm.FsMsgAvisos));
+        ok = dm.XMLUPPedido() || dm.FsMsgErro.trimmed().isEmpty();
+        if (!ok) std::fprintf(stderr, "%s\n", qPrintable(dm.FsMsgErro.trimmed()));
     }
     DMVendasDispositivo = nullptr;
     DMPrincipal = nullptr;
