@@ -13,12 +13,12 @@ QString QuotedStr(const QString& s) {
 }
 
 QString ObterConfiguracao(const QString& sConfig) {
-    // The name is bound, never spliced into the statement.
-    QSqlQuery q = executarSQL(QStringLiteral(" SELECT TIPOVALOR, VALOR  FROM SIS0054  WHERE 1=1    AND CONFIG = ?"),
-                              {sConfig});
-    if (!q.next()) return QString();
-    const QString valor = q.value(1).toString();
-    if (valor.isEmpty() && q.value(0).toString() == QLatin1String("N")) return QStringLiteral("0");
+    // The name is bound, never spliced into the statement; the statement stays
+    // prepared, as settings are read at every price and total.
+    Consulta q(QStringLiteral(" SELECT TIPOVALOR, VALOR  FROM SIS0054  WHERE 1=1    AND CONFIG = ?"), {sConfig});
+    if (!q.temLinha()) return QString();
+    const QString valor = q.texto(1);
+    if (valor.isEmpty() && q.texto(0) == QLatin1String("N")) return QStringLiteral("0");
     return valor;
 }
 

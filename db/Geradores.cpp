@@ -9,14 +9,13 @@ namespace kivaro {
 int AutoIncrement(const QString& sCampo) {
     // Read-and-write in one statement, so that two threads never get the same
     // number; the row is created when it is missing.
-    QSqlQuery q = executarSQL(QStringLiteral(
-                                  "INSERT INTO CAD0000 (CODIGO, VALOR) VALUES (?, 1) "
-                                  "ON CONFLICT (CODIGO) DO UPDATE SET VALOR = "
-                                  "CASE WHEN COALESCE(VALOR, 0) > 0 THEN VALOR + 1 ELSE 1 END "
-                                  "RETURNING VALOR"),
-                              {sCampo});
-    if (!q.next()) throw ErroBanco(QStringLiteral("Gerador sem valor: ") + sCampo);
-    return q.value(0).toInt();
+    Consulta q(QStringLiteral("INSERT INTO CAD0000 (CODIGO, VALOR) VALUES (?, 1) "
+                              "ON CONFLICT (CODIGO) DO UPDATE SET VALOR = "
+                              "CASE WHEN COALESCE(VALOR, 0) > 0 THEN VALOR + 1 ELSE 1 END "
+                              "RETURNING VALOR"),
+               {sCampo});
+    if (!q.temLinha()) throw ErroBanco(QStringLiteral("Gerador sem valor: ") + sCampo);
+    return q.valor(0).toInt();
 }
 
 namespace {

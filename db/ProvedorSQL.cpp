@@ -109,8 +109,9 @@ private:
     // An update that finds no row is refused: its values would be lost.
     bool executar(const RowChange& c, const QString& sql, const QVariantList& v, bool exigeLinha) {
         try {
-            QSqlQuery q = executarSQL(sql, v);
-            if (exigeLinha && q.numRowsAffected() == 0)
+            // Kept prepared: a save writes many rows of few shapes.
+            Consulta q(sql, v);
+            if (exigeLinha && q.alteradas() == 0)
                 return recusar(c, QStringLiteral("Registro não encontrado ou alterado por outro usuário."));
             return true;
         } catch (const Erro& e) {
@@ -160,10 +161,10 @@ ApplyResult ProvedorSQL::apply(const std::vector<RowChange>& changes, int maxErr
     Aplicador a;
     bool desfeito = false;
     for (const auto& c : changes) {
-        executarSQL(QStringLiteral("SAVEPOINT kivaro_linha"));
+        executarPreparado(QStringLiteral("SAVEPOINT kivaro_linha"));
         const bool ok = a.aplicar(c);
-        if (!ok) executarSQL(QStringLiteral("ROLLBACK TO kivaro_linha"));
-        executarSQL(QStringLiteral("RELEASE kivaro_linha"));
+        if (!ok) executarPreparado(QStringLiteral("ROLLBACK TO kivaro_linha"));
+        executarPreparado(QStringLiteral("RELEASE kivaro_linha"));
         if (!ok && maxErrors >= 0 && static_cast<int>(a.erros.size()) > maxErrors) {
             desfeito = true;
             break;

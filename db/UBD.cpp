@@ -382,8 +382,9 @@ void vincular(sqlite3_stmt* st, int i, const QVariant& v) {
 } // namespace
 
 Consulta::Consulta(const QString& sql, const QVariantList& valores) {
-    conexao();
+    // The thread's connection as conexao() gives it, without its handle copy.
     ConexaoDaThread& c = daThread();
+    if (c.nome.isEmpty() || c.geracao != geracao.loadAcquire()) abrir(c);
     if (!c.db) throw ErroBanco(QStringLiteral("Conexão sem acesso ao banco de dados"));
     auto it = c.preparadas.find(sql);
     if (it != c.preparadas.end() && !it->second.emUso) {

@@ -12,6 +12,9 @@
 #include "orders/UFuncoesPedido.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace kivaro {
 
 namespace {
@@ -72,6 +75,50 @@ void tabelaDigitadaMaiuscula(Field f, const QString& s) { tabelaDigitada(f, s.to
 
 } // namespace
 
+// What the items of one bulk entry read, kept while it runs. Only what was
+// found is kept: a code refused is looked up (and refused) again.
+struct TDMFAT0001::Lote {
+    struct Produto {
+        QVariant codigo, nome, unidade, desconto;
+    };
+    QHash<QString, Produto> produtos;     // active products by the code as typed
+    QHash<QString, QVariant> nomesCor;    // colour names by code
+    QHash<QString, QVariant> nomesTabela; // price-table names by code
+    // Active colours and sizes per product, all read when it is first met.
+    QHash<qlonglong, QSet<QString>> coresProduto, tamanhosProduto;
+    // Item numbers: the first is drawn from the counter, the next ones follow
+    // it and the counter is written once, when the entry ends (nothing else
+    // can draw from it meanwhile: the entry holds the write lock).
+    qint64 ultimoItem = 0;
+    bool itensPendentes = false;
+    QHash<QString, PrecosProduto> precos; // price table + product
+    int casasVlrUnit = -1;
+    bool totaisPendentes = false;
+
+    static QString chave(qlonglong a, const QString& b) { return QString::number(a) + QChar(0x1f) + b; }
+
+    // The product's active colours, and the names of the colours it has.
+    void lerCores(qlonglong iCodProduto) {
+        coresProduto.insert(iCodProduto, textos(QStringLiteral("SELECT CODCOR, typeof(CODCOR) = 'text' FROM CAD0031 "
+                                                               "WHERE CODPRODUTO = ? AND ATIVO = 'S'"),
+                                                iCodProduto));
+        for (Consulta q(QStringLiteral("SELECT C.CODIGO, typeof(C.CODIGO) = 'text', C.NOME FROM CAD0003 C "
+                                       "WHERE C.CODIGO IN (SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ?)"),
+                        {iCodProduto});
+             q.temLinha(); q.proxima())
+            if (q.inteiro(1) != 0 && !nomesCor.contains(q.texto(0))) nomesCor.insert(q.texto(0), q.valor(2));
+    }
+
+    // The texts of the first column of a statement's rows (a value that is not
+    // a text never equals a typed code).
+    static QSet<QString> textos(const QString& sql, qlonglong iCodProduto) {
+        QSet<QString> r;
+        for (Consulta q(sql, {iCodProduto}); q.temLinha(); q.proxima())
+            if (q.inteiro(1) != 0) r.insert(q.texto(0));
+        return r;
+    }
+};
+
 TDMFAT0001::TDMFAT0001(QObject* parent) : TDMPADRAO002(parent) {
     FsNomeTabela = QStringLiteral("FAT0001");
     FsModulo = QStringLiteral("FAT0001");
@@ -95,6 +142,52 @@ TDMFAT0001::~TDMFAT0001() {
     // The history set dies before the standard module closes the master.
     cdsTABM1.afterCancel = nullptr;
     if (cdsTABM1.active()) cdsTABM1.close();
+}
+
+void TDMFAT0001::iniciarLote() { lote_ = std::make_unique<Lote>(); }
+
+void TDMFAT0001::cancelarLote() noexcept {
+    lote_.reset();
+    try {
+        cdsTABD1.recalculate();
+    } catch (...) {
+        // Abandoned entry: the calculated fields refresh at the next change.
+    }
+}
+
+void TDMFAT0001::terminarLote() {
+    if (!lote_) return;
+    const std::unique_ptr<Lote> lote = std::move(lote_);
+    if (lote->itensPendentes)
+        executarPreparado(QStringLiteral("UPDATE CAD0000 SET VALOR = ? WHERE CODIGO = ?"),
+                          {lote->ultimoItem, QStringLiteral("AI_FAT0002_CODITEM")});
+    cdsTABD1.recalculate();
+    if (lote->totaisPendentes) CalculaTotalPedido();
+}
+
+qint64 TDMFAT0001::numeroItem() {
+    if (!lote_) return AutoIncrement(QStringLiteral("AI_FAT0002_CODITEM"));
+    if (lote_->ultimoItem == 0) {
+        lote_->ultimoItem = AutoIncrement(QStringLiteral("AI_FAT0002_CODITEM"));
+    } else {
+        ++lote_->ultimoItem;
+        lote_->itensPendentes = true;
+    }
+    return lote_->ultimoItem;
+}
+
+Extended TDMFAT0001::valorUnitario(const QString& sCodTabela, qlonglong iCodProduto, const QString& sCodCor,
+                                   const QString& sCodTamanho) {
+    if (!lote_)
+        return ValorUnitario(config().FbUsaCor, config().FbUsaTam, sCodTabela, iCodProduto,
+                             cdsTABM1.field(QStringLiteral("CODPESSOA")).asInteger(), sCodCor, sCodTamanho,
+                             cdsTABM1.field(QStringLiteral("CODPRAZO")).asInteger(), &cdsTABD1);
+    const QString k = Lote::chave(iCodProduto, sCodTabela);
+    auto it = lote_->precos.find(k);
+    if (it == lote_->precos.end()) it = lote_->precos.insert(k, PrecosProduto::ler(sCodTabela, iCodProduto));
+    if (lote_->casasVlrUnit < 0) lote_->casasVlrUnit = CasasDecVlrUnit();
+    return ArredondaValor(it->preco(sCodCor, sCodTamanho, config().FbPrecoDifCor, config().FbPrecoDifTam),
+                          lote_->casasVlrUnit);
 }
 
 void TDMFAT0001::CarregaMascara() {
@@ -462,6 +555,10 @@ void TDMFAT0001::CalculaTotalPedido() {
 
     // An item still being entered is stored first, as walking the items would.
     cdsTABD1.checkBrowseMode();
+    somarTotais();
+}
+
+void TDMFAT0001::somarTotais(bool bComoGravados) {
     if (cdsTABD1.isEmpty()) {
         // An order left without items shows zero totals.
         const bool temValor = numero(cdsTABM1, QStringLiteral("VLRBRUTO")) != 0 ||
@@ -479,11 +576,15 @@ void TDMFAT0001::CalculaTotalPedido() {
     const int fDesconto = cdsTABD1.fieldIndex(QStringLiteral("DESCONTO"));
     const int fDevolveu = cdsTABD1.fieldIndex(QStringLiteral("DEVOLVEU"));
     // Read by position: the current item stays where it is.
+    // The item being edited counts as it was stored, when asked.
+    const int editada = bComoGravados && cdsTABD1.editing() ? itemEditado_.linha : -1;
     Extended total = 0;
     for (int i = 0; i < cdsTABD1.recordCount(); ++i) {
-        const Extended v = ValorTotalItem(cdsTABD1.valueAt(i, fQtde).toDouble(), cdsTABD1.valueAt(i, fVlrUnit).toDouble(),
-                                          cdsTABD1.valueAt(i, fDesconto).toDouble(), casas);
-        if (cdsTABD1.valueAt(i, fDevolveu).toString() == QLatin1String("S")) total -= v;
+        const auto valor = [&](int f, const QVariant& gravado) { return i == editada ? gravado : cdsTABD1.valueAt(i, f); };
+        const Extended v = ValorTotalItem(valor(fQtde, itemEditado_.qtde).toDouble(),
+                                          valor(fVlrUnit, itemEditado_.vlrUnit).toDouble(),
+                                          valor(fDesconto, itemEditado_.desconto).toDouble(), casas);
+        if (valor(fDevolveu, itemEditado_.devolveu).toString() == QLatin1String("S")) total -= v;
         else total += v;
     }
     cdsTABM1.setValue(QStringLiteral("VLRBRUTO"), static_cast<double>(total));
@@ -516,58 +617,94 @@ void TDMFAT0001::ligarEventosItens() {
     d.onValidate(QStringLiteral("DESCONTO"), [this](Field f) { validaDescontoItem(f); });
 
     d.beforePost = [this](RecordSet&) { antesGravarItem(); };
-    d.afterPost = [this](RecordSet&) { CalculaTotalPedido(); };
-    d.afterDelete = [this](RecordSet&) { CalculaTotalPedido(); };
+    d.afterPost = [this](RecordSet&) { totalAposItem(); };
+    d.afterDelete = [this](RecordSet&) { totalAposItem(); };
 
-    d.onCalcFields = [this](RecordSet& rs) {
-        const Extended qtde = numero(rs, QStringLiteral("QTDE"));
-        const Extended vlrUnit = numero(rs, QStringLiteral("VLRUNIT"));
-        const Extended total = ValorTotalItem(qtde, vlrUnit, numero(rs, QStringLiteral("DESCONTO")), iCasasDecValor);
-        rs.setValue(QStringLiteral("calcTotalItem"), static_cast<double>(total));
-        rs.setValue(QStringLiteral("calcVlrDescTotal"), static_cast<double>(vlrUnit * qtde - total));
-        QString produto = texto(rs, QStringLiteral("PRODUTO")) + QStringLiteral(" - ") + texto(rs, QStringLiteral("NOMEPRODUTO"));
-        const QString descricao = texto(rs, QStringLiteral("DESCRICAO"));
+    // Run at every field written: the fields by position.
+    struct {
+        int qtde, vlrUnit, desconto, produto, nomeProduto, descricao, total, descTotal, calcProduto;
+    } const c{d.fieldIndex(QStringLiteral("QTDE")),          d.fieldIndex(QStringLiteral("VLRUNIT")),
+              d.fieldIndex(QStringLiteral("DESCONTO")),      d.fieldIndex(QStringLiteral("PRODUTO")),
+              d.fieldIndex(QStringLiteral("NOMEPRODUTO")),   d.fieldIndex(QStringLiteral("DESCRICAO")),
+              d.fieldIndex(QStringLiteral("calcTotalItem")), d.fieldIndex(QStringLiteral("calcVlrDescTotal")),
+              d.fieldIndex(QStringLiteral("calcProduto"))};
+    d.onCalcFields = [this, c](RecordSet& rs) {
+        // A bulk entry calculates every item once, at its end.
+        if (lote_) return;
+        const Extended qtde = static_cast<Extended>(rs.valueOf(c.qtde).toDouble());
+        const Extended vlrUnit = static_cast<Extended>(rs.valueOf(c.vlrUnit).toDouble());
+        const Extended total =
+            ValorTotalItem(qtde, vlrUnit, static_cast<Extended>(rs.valueOf(c.desconto).toDouble()), iCasasDecValor);
+        rs.setValueOf(c.total, static_cast<double>(total));
+        rs.setValueOf(c.descTotal, static_cast<double>(vlrUnit * qtde - total));
+        QString produto = Field(&rs, c.produto).asString() + QStringLiteral(" - ") + Field(&rs, c.nomeProduto).asString();
+        const QString descricao = Field(&rs, c.descricao).asString();
         if (config().FbDescricaoManualItem && !descricao.isEmpty()) produto += QStringLiteral(" - ") + descricao;
-        rs.setValue(QStringLiteral("calcProduto"), produto);
+        rs.setValueOf(c.calcProduto, produto);
     };
 }
 
 void TDMFAT0001::validaProduto(Field f) {
     const QString codigo = f.asString().trimmed();
     if (codigo.isEmpty()) return;
-    RecordSet produto;
-    LocateRecordSet alvoProduto(produto);
-    if (!LocateSQL(QString(), alvoProduto, {QStringLiteral("PRODUTO"), QStringLiteral("ATIVO")}, {f.asString(), QStringLiteral("S")},
-                   {tpString, tpString},
-                   QStringLiteral(" SELECT CODIGO, NOME, CODUNIDADE, PCOVENDA, DESCONTO FROM CAD0030"))) {
-        MensagemAtencao(QStringLiteral("Produto não cadastrado."));
-        LimpaCampos(cdsTABD1, {QStringLiteral("NOMEPRODUTO"), QStringLiteral("CODPRODUTO"), QStringLiteral("UNIDADE"),
-                               QStringLiteral("VLRUNIT"), QStringLiteral("VLRUNITORIGINAL"), QStringLiteral("PRODUTO")});
-        cdsTABD1.cancel();
-        Abort();
+    Lote::Produto produto;
+    if (const auto lido = lote_ ? lote_->produtos.constFind(f.asString()) : QHash<QString, Lote::Produto>::const_iterator();
+        lote_ && lido != lote_->produtos.constEnd()) {
+        produto = *lido;
+    } else {
+        RecordSet linha;
+        LocateRecordSet alvoProduto(linha);
+        if (!LocateSQL(QString(), alvoProduto, {QStringLiteral("PRODUTO"), QStringLiteral("ATIVO")},
+                       {f.asString(), QStringLiteral("S")}, {tpString, tpString},
+                       QStringLiteral(" SELECT CODIGO, NOME, CODUNIDADE, PCOVENDA, DESCONTO FROM CAD0030"))) {
+            MensagemAtencao(QStringLiteral("Produto não cadastrado."));
+            LimpaCampos(cdsTABD1, {QStringLiteral("NOMEPRODUTO"), QStringLiteral("CODPRODUTO"), QStringLiteral("UNIDADE"),
+                                   QStringLiteral("VLRUNIT"), QStringLiteral("VLRUNITORIGINAL"), QStringLiteral("PRODUTO")});
+            cdsTABD1.cancel();
+            Abort();
+        }
+        produto = {linha.value(QStringLiteral("CODIGO")), linha.value(QStringLiteral("NOME")),
+                   linha.value(QStringLiteral("CODUNIDADE")), linha.value(QStringLiteral("DESCONTO"))};
+        if (lote_) lote_->produtos.insert(f.asString(), produto);
     }
-    const Extended descProduto = static_cast<Extended>(produto.value(QStringLiteral("DESCONTO")).toDouble());
+    const Extended descProduto = static_cast<Extended>(produto.desconto.toDouble());
     // A product discount adds to the price-table discount of the new item.
     if (descProduto != 0)
         cdsTABD1.setValue(QStringLiteral("DESCONTO"),
                           static_cast<double>(numero(cdsTABD1, QStringLiteral("DESCONTO")) + descProduto));
-    cdsTABD1.setValue(QStringLiteral("NOMEPRODUTO"), produto.value(QStringLiteral("NOME")));
-    cdsTABD1.setValue(QStringLiteral("CODPRODUTO"), produto.value(QStringLiteral("CODIGO")));
+    cdsTABD1.setValue(QStringLiteral("NOMEPRODUTO"), produto.nome);
+    cdsTABD1.setValue(QStringLiteral("CODPRODUTO"), produto.codigo);
     cdsTABD1.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(BuscaValorUnitarioItem()));
     cdsTABD1.setValue(QStringLiteral("VLRUNITORIGINAL"), cdsTABD1.value(QStringLiteral("VLRUNIT")));
-    cdsTABD1.setValue(QStringLiteral("UNIDADE"), produto.value(QStringLiteral("CODUNIDADE")));
+    cdsTABD1.setValue(QStringLiteral("UNIDADE"), produto.unidade);
 }
 
 void TDMFAT0001::validaCor(Field f) {
-    if (!ValidaCampo(cdsTABD1, QStringLiteral("CODCOR"), {QStringLiteral("CODIGO")}, {f.value()}, {tpString},
-                     {QStringLiteral("NOMECOR")}, {QStringLiteral("NOME")}, QStringLiteral("CAD0003")))
-        return;
-    RecordSet corProduto;
-    LocateRecordSet alvoCorProduto(corProduto);
-    if (LocateSQL(QStringLiteral("CAD0031"), alvoCorProduto,
-                  {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")},
-                  {cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(), f.asString(), QStringLiteral("S")},
-                  {tpNumeric, tpString, tpString})) {
+    const QString cor = f.asString();
+    const qlonglong codProduto = cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger();
+    if (lote_ && !lote_->coresProduto.contains(codProduto)) lote_->lerCores(codProduto);
+    // A blank code is ValidaCampo's to clear.
+    const bool branco = cor.trimmed().isEmpty();
+    if (const auto nome = lote_ && !branco ? lote_->nomesCor.constFind(cor) : QHash<QString, QVariant>::const_iterator();
+        lote_ && !branco && nome != lote_->nomesCor.constEnd()) {
+        cdsTABD1.setValue(QStringLiteral("NOMECOR"), *nome);
+    } else {
+        if (!ValidaCampo(cdsTABD1, QStringLiteral("CODCOR"), {QStringLiteral("CODIGO")}, {f.value()}, {tpString},
+                         {QStringLiteral("NOMECOR")}, {QStringLiteral("NOME")}, QStringLiteral("CAD0003")))
+            return;
+        if (lote_) lote_->nomesCor.insert(cor, cdsTABD1.value(QStringLiteral("NOMECOR")));
+    }
+    bool permitida = false;
+    if (lote_) {
+        permitida = lote_->coresProduto.value(codProduto).contains(cor);
+    } else {
+        RecordSet corProduto;
+        LocateRecordSet alvoCorProduto(corProduto);
+        permitida = LocateSQL(QStringLiteral("CAD0031"), alvoCorProduto,
+                              {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")},
+                              {codProduto, cor, QStringLiteral("S")}, {tpNumeric, tpString, tpString});
+    }
+    if (permitida) {
         TrocaTabelaPrecoItem();
         return;
     }
@@ -577,12 +714,24 @@ void TDMFAT0001::validaCor(Field f) {
 
 void TDMFAT0001::validaTamanho(Field f) {
     if (f.asString().trimmed().isEmpty()) return;
-    RecordSet tamanhoProduto;
-    LocateRecordSet alvoTamanhoProduto(tamanhoProduto);
-    if (LocateSQL(QStringLiteral("CAD0007"), alvoTamanhoProduto,
-                  {QStringLiteral("CODPRODUTO"), QStringLiteral("CODTAMANHO"), QStringLiteral("ATIVO")},
-                  {cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(), f.asString(), QStringLiteral("S")},
-                  {tpNumeric, tpString, tpString})) {
+    const qlonglong codProduto = cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger();
+    bool permitido = false;
+    if (lote_) {
+        auto it = lote_->tamanhosProduto.constFind(codProduto);
+        if (it == lote_->tamanhosProduto.constEnd())
+            it = lote_->tamanhosProduto.insert(
+                codProduto, Lote::textos(QStringLiteral("SELECT CODTAMANHO, typeof(CODTAMANHO) = 'text' FROM CAD0007 "
+                                                        "WHERE CODPRODUTO = ? AND ATIVO = 'S'"),
+                                         codProduto));
+        permitido = it->contains(f.asString());
+    } else {
+        RecordSet tamanhoProduto;
+        LocateRecordSet alvoTamanhoProduto(tamanhoProduto);
+        permitido = LocateSQL(QStringLiteral("CAD0007"), alvoTamanhoProduto,
+                              {QStringLiteral("CODPRODUTO"), QStringLiteral("CODTAMANHO"), QStringLiteral("ATIVO")},
+                              {codProduto, f.asString(), QStringLiteral("S")}, {tpNumeric, tpString, tpString});
+    }
+    if (permitido) {
         TrocaTabelaPrecoItem();
         return;
     }
@@ -595,8 +744,15 @@ void TDMFAT0001::validaTabelaPrecoItem(Field f) {
         f.clear();
         return;
     }
-    ValidaCampo(cdsTABD1, QStringLiteral("CODTABPRECO"), {QStringLiteral("CODIGO")}, {f.value()}, {tpString},
-                {QStringLiteral("NOMETABPRECO")}, {QStringLiteral("NOME")}, QStringLiteral("CAD0028"));
+    const QString tabela = f.asString();
+    if (const auto nome = lote_ ? lote_->nomesTabela.constFind(tabela) : QHash<QString, QVariant>::const_iterator();
+        lote_ && nome != lote_->nomesTabela.constEnd()) {
+        cdsTABD1.setValue(QStringLiteral("NOMETABPRECO"), *nome);
+    } else if (ValidaCampo(cdsTABD1, QStringLiteral("CODTABPRECO"), {QStringLiteral("CODIGO")}, {f.value()}, {tpString},
+                           {QStringLiteral("NOMETABPRECO")}, {QStringLiteral("NOME")}, QStringLiteral("CAD0028")) &&
+               lote_) {
+        lote_->nomesTabela.insert(tabela, cdsTABD1.value(QStringLiteral("NOMETABPRECO")));
+    }
     if (config().FbTabPrecoItem) TrocaTabelaPrecoItem();
 }
 
@@ -630,7 +786,7 @@ void TDMFAT0001::antesGravarItem() {
         Abort();
     }
     if (cdsTABD1.state() == RecordState::Insert)
-        cdsTABD1.setValue(QStringLiteral("CODITEM"), AutoIncrement(QStringLiteral("AI_FAT0002_CODITEM")));
+        cdsTABD1.setValue(QStringLiteral("CODITEM"), numeroItem());
 }
 
 // ---- Item prices ----------------------------------------------------------------
@@ -638,40 +794,78 @@ void TDMFAT0001::antesGravarItem() {
 Extended TDMFAT0001::BuscaValorUnitarioItem() {
     const QString tabela = config().FbTabPrecoItem ? texto(cdsTABD1, QStringLiteral("CODTABPRECO"))
                                                    : texto(cdsTABM1, QStringLiteral("CODTABPRECO"));
-    return ValorUnitario(config().FbUsaCor, config().FbUsaTam, tabela,
-                         cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(),
-                         cdsTABM1.field(QStringLiteral("CODPESSOA")).asInteger(), texto(cdsTABD1, QStringLiteral("CODCOR")),
-                         texto(cdsTABD1, QStringLiteral("CODTAMANHO")),
-                         cdsTABM1.field(QStringLiteral("CODPRAZO")).asInteger(), &cdsTABD1);
+    return valorUnitario(tabela, cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(),
+                         texto(cdsTABD1, QStringLiteral("CODCOR")), texto(cdsTABD1, QStringLiteral("CODTAMANHO")));
 }
 
 void TDMFAT0001::TrocaTabelaPrecoItem() {
     if (cdsTABD1.isEmpty()) return;
     EditarCds(cdsTABD1);
-    const Extended preco = ValorUnitario(
-        config().FbUsaCor, config().FbUsaTam, texto(cdsTABD1, QStringLiteral("CODTABPRECO")),
-        cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(), cdsTABM1.field(QStringLiteral("CODPESSOA")).asInteger(),
-        texto(cdsTABD1, QStringLiteral("CODCOR")), texto(cdsTABD1, QStringLiteral("CODTAMANHO")),
-        cdsTABM1.field(QStringLiteral("CODPRAZO")).asInteger(), &cdsTABD1);
+    const Extended preco = valorUnitario(texto(cdsTABD1, QStringLiteral("CODTABPRECO")),
+                                         cdsTABD1.field(QStringLiteral("CODPRODUTO")).asInteger(),
+                                         texto(cdsTABD1, QStringLiteral("CODCOR")), texto(cdsTABD1, QStringLiteral("CODTAMANHO")));
     cdsTABD1.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(preco));
     cdsTABD1.setValue(QStringLiteral("VLRUNITORIGINAL"), static_cast<double>(preco));
+}
+
+void TDMFAT0001::totalAposItem() {
+    if (lote_) lote_->totaisPendentes = true;
+    else if (totaisNoFim_) totaisPendentes_ = true;
+    else CalculaTotalPedido();
+}
+
+void TDMFAT0001::guardarItemAtual() {
+    const int i = cdsTABD1.recNo() - 1;
+    itemEditado_ = {i, cdsTABD1.valueAt(i, cdsTABD1.fieldIndex(QStringLiteral("QTDE"))),
+                    cdsTABD1.valueAt(i, cdsTABD1.fieldIndex(QStringLiteral("VLRUNIT"))),
+                    cdsTABD1.valueAt(i, cdsTABD1.fieldIndex(QStringLiteral("DESCONTO"))),
+                    cdsTABD1.valueAt(i, cdsTABD1.fieldIndex(QStringLiteral("DEVOLVEU")))};
+}
+
+void TDMFAT0001::totaisNoFim(const std::function<void()>& passeio) {
+    if (lote_ || totaisNoFim_) {
+        passeio();
+        return;
+    }
+    totaisNoFim_ = true;
+    totaisPendentes_ = false;
+    itemEditado_ = {};
+    try {
+        passeio();
+    } catch (...) {
+        totaisNoFim_ = false;
+        // What the items stored before the one that stopped the walk make
+        // (that one keeps its stored values).
+        if (totaisPendentes_) {
+            try {
+                somarTotais(true);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    totaisNoFim_ = false;
+    if (totaisPendentes_) CalculaTotalPedido();
 }
 
 void TDMFAT0001::TrocaTabelaPreco(const QString& sCodTabela, Extended, RecordSet& cdsItem, bool bUsaCor, bool bUsaTam,
                                   qlonglong iCodPessoa, qlonglong iCodPrazo) {
     if (cdsItem.isEmpty()) return;
-    cdsItem.first();
-    while (!cdsItem.eof()) {
-        cdsItem.edit();
-        const Extended preco =
-            ValorUnitario(bUsaCor, bUsaTam, sCodTabela, cdsItem.field(QStringLiteral("CODPRODUTO")).asInteger(), iCodPessoa,
-                          texto(cdsItem, QStringLiteral("CODCOR")), texto(cdsItem, QStringLiteral("CODTAMANHO")), iCodPrazo,
-                          &cdsItem);
-        cdsItem.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(preco));
-        cdsItem.setValue(QStringLiteral("VLRUNITORIGINAL"), static_cast<double>(preco));
-        cdsItem.post();
-        cdsItem.next();
-    }
+    totaisNoFim([&] {
+        cdsItem.first();
+        while (!cdsItem.eof()) {
+            guardarItemAtual();
+            cdsItem.edit();
+            const Extended preco = ValorUnitario(bUsaCor, bUsaTam, sCodTabela,
+                                                 cdsItem.field(QStringLiteral("CODPRODUTO")).asInteger(), iCodPessoa,
+                                                 texto(cdsItem, QStringLiteral("CODCOR")),
+                                                 texto(cdsItem, QStringLiteral("CODTAMANHO")), iCodPrazo, &cdsItem);
+            cdsItem.setValue(QStringLiteral("VLRUNIT"), static_cast<double>(preco));
+            cdsItem.setValue(QStringLiteral("VLRUNITORIGINAL"), static_cast<double>(preco));
+            cdsItem.post();
+            cdsItem.next();
+        }
+    });
 }
 
 bool TDMFAT0001::ChecaSeProdutoSuspensoVenda() {
@@ -687,13 +881,17 @@ bool TDMFAT0001::ChecaSeProdutoSuspensoVenda() {
 void TDMFAT0001::AdicionaQtde(Extended iQtde) {
     if (cdsTABD1.isEmpty()) return;
     SemAtualizar quieto(cdsTABD1);
-    cdsTABD1.first();
-    while (!cdsTABD1.eof()) {
-        cdsTABD1.edit();
-        cdsTABD1.setValue(QStringLiteral("QTDE"), static_cast<double>(numero(cdsTABD1, QStringLiteral("QTDE")) + iQtde));
-        cdsTABD1.post();
-        cdsTABD1.next();
-    }
+    totaisNoFim([&] {
+        cdsTABD1.first();
+        while (!cdsTABD1.eof()) {
+            guardarItemAtual();
+            cdsTABD1.edit();
+            cdsTABD1.setValue(QStringLiteral("QTDE"),
+                              static_cast<double>(numero(cdsTABD1, QStringLiteral("QTDE")) + iQtde));
+            cdsTABD1.post();
+            cdsTABD1.next();
+        }
+    });
 }
 
 } // namespace kivaro

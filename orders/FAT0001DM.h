@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <memory>
 
 namespace kivaro {
 
@@ -70,6 +72,17 @@ public:
     // Description written to the operation log for the current order.
     QString DescricaoLog();
 
+    // A bulk entry of items (LancamentoItens) runs inside one write
+    // transaction, so the products, colours, sizes, prices and settings its
+    // items read cannot change while it runs: each is read once per entry
+    // instead of once per item. The order's totals are recomputed once, when
+    // the entry ends (also when an item was refused).
+    void iniciarLote();
+    void terminarLote();
+    // Ends the entry without recomputing the totals (it is being abandoned).
+    void cancelarLote() noexcept;
+    bool emLote() const { return lote_ != nullptr; }
+
 protected:
     // The order's checks, numbering and log description, then the standard log row.
     void cdsTABM1BeforePost(RecordSet& rs) override;
@@ -105,6 +118,30 @@ private:
     QString texto(RecordSet& rs, const QString& campo) const;
 
     int iCasasDecValorEmpresa() const;
+    // ValorUnitario for the current order, from what the bulk entry read
+    // when one runs.
+    Extended valorUnitario(const QString& sCodTabela, qlonglong iCodProduto, const QString& sCodCor,
+                           const QString& sCodTamanho);
+    // The next item number (AI_FAT0002_CODITEM).
+    qint64 numeroItem();
+    struct Lote;
+    std::unique_ptr<Lote> lote_;
+    // The totals of the items (CalculaTotalPedido without storing the item
+    // being entered); `bComoGravados`: the item a walk is editing counts with
+    // the values it had before (guardarItemAtual).
+    void somarTotais(bool bComoGravados = false);
+    void guardarItemAtual();
+    struct ItemEditado {
+        int linha = -1;
+        QVariant qtde, vlrUnit, desconto, devolveu;
+    } itemEditado_;
+    // After an item is stored or deleted: the totals now, or at the end of
+    // the entry or walk that runs.
+    void totalAposItem();
+    // Runs a walk that stores every item with the totals added up once at its
+    // end; when an item stops it, the totals of the items stored before.
+    void totaisNoFim(const std::function<void()>& passeio);
+    bool totaisNoFim_ = false, totaisPendentes_ = false;
     QString maskValor_, maskValorUnit_, maskQtde_;
     bool calculandoTotal_ = false;
 };

@@ -4,6 +4,8 @@
 #include "orders/FAT0001DM.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <exception>
+
 namespace kivaro {
 
 bool LancamentoItens::iniciar() {
@@ -39,29 +41,45 @@ bool LancamentoItens::iniciar() {
 bool LancamentoItens::executar(const std::function<void()>& entrada) {
     RecordSet& itens = pedido_.cdsTABD1;
     // One transaction for the counters of all items: they stay drawn even
-    // when an item is refused, since the items stored before keep them.
+    // when an item is refused, since the items stored before keep them. It
+    // also holds the write lock, so what the items read stays as it is.
     Transacao t;
     itens.disableControls();
     struct Religar {
         RecordSet& rs;
         ~Religar() { rs.enableControls(); }
     } religar{itens};
-    auto descartar = [&] {
-        if (itens.state() == RecordState::Insert || itens.state() == RecordState::Edit) itens.cancel();
-    };
+    struct FimLote {
+        TDMFAT0001& pedido;
+        ~FimLote() {
+            // Only when the totals below could not run: nothing kept.
+            if (pedido.emLote()) pedido.cancelarLote();
+        }
+    } fimLote{pedido_};
+    pedido_.iniciarLote();
+    bool ok = true;
+    std::exception_ptr erro;
     try {
         entrada();
     } catch (const AbortSilencioso&) {
-        descartar();
-        t.commit();
-        return false;
+        ok = false;
     } catch (...) {
-        descartar();
-        t.commit();
-        throw;
+        erro = std::current_exception();
+    }
+    // The refused item is not left half-entered.
+    if (!ok || erro)
+        if (itens.state() == RecordState::Insert || itens.state() == RecordState::Edit) itens.cancel();
+    // The totals once, over every item stored (also those before a refusal).
+    try {
+        pedido_.terminarLote();
+    } catch (const AbortSilencioso&) {
+        ok = false;
+    } catch (...) {
+        if (!erro) erro = std::current_exception();
     }
     t.commit();
-    return true;
+    if (erro) std::rethrow_exception(erro);
+    return ok;
 }
 
 void LancamentoItens::quantidade(const QString& sProduto, const QString& sCor, const QString& sTamanho, double eQtde,

@@ -197,7 +197,12 @@ int RecordSet::fieldCount() const { return static_cast<int>(schema_->fields.size
 
 const FieldDef& RecordSet::fieldDef(int index) const { return schema_->fields.at(static_cast<size_t>(index)); }
 
-int RecordSet::fieldIndex(const QString& name) const { return schema_->byName.value(name.trimmed().toUpper(), -1); }
+int RecordSet::fieldIndex(const QString& name) const {
+    // Names are nearly always given as defined: found as given, without the
+    // copies that trimming and upper-casing make.
+    if (const auto it = schema_->byName.constFind(name); it != schema_->byName.constEnd()) return *it;
+    return schema_->byName.value(name.trimmed().toUpper(), -1);
+}
 
 Field RecordSet::field(const QString& name) {
     const int i = fieldIndex(name);

@@ -165,6 +165,57 @@ TEST_F(Grade, ARefusedItemStopsTheWalkKeepsEarlierItemsAndLeavesNothingHalfEnter
     EXPECT_EQ(itensGravados(pedido.cdsTABM1.value(S("CODIGO")).toLongLong()), QStringList{S("Y/A/P=1@20")});
 }
 
+// The entry reads products, colours, sizes and prices once, draws the item
+// numbers after the first in memory and adds up the totals at its end: a
+// refusal halfway must still leave the counter, the numbers and the totals
+// right, and the next entry must see what changed in between.
+TEST_F(Grade, AnEntryRefusedHalfwayKeepsNumbersCounterAndTotalsRightAndTheNextSeesNewPrices) {
+    TDMFAT0001 pedido;
+    novoPedido(pedido);
+    TdmLancaProdutos g(pedido);
+    ASSERT_TRUE(g.CarregaGrid(S("X")));
+    digitar(g, 0, "P", 1);
+    digitar(g, 0, "M", 2);
+    digitar(g, 0, "G", 3);
+    digitar(g, 1, "P", 4);
+    // Colour B is withdrawn from the product after the grid was loaded.
+    sql(S("UPDATE CAD0031 SET ATIVO = 'N' WHERE CODPRODUTO = 10 AND CODCOR = 'B'"));
+    const qlonglong antes = contador(S("AI_FAT0002_CODITEM"));
+    dialogos().limpar();
+    EXPECT_FALSE(g.AdicionaItenAoPedido());
+    EXPECT_EQ(textos(), (QStringList{S("Cor não cadastrada ou inativa para este produto."),
+                                     S("Campo Cód. Cor não informado")}));
+
+    RecordSet& itens = pedido.cdsTABD1;
+    const auto numeros = [&] {
+        QList<qlonglong> r;
+        for (int i = 0; i < itens.recordCount(); ++i) r << itens.valueAt(i, itens.fieldIndex(S("CODITEM"))).toLongLong();
+        return r;
+    };
+    EXPECT_EQ(numeros(), (QList<qlonglong>{antes + 1, antes + 2, antes + 3}));
+    EXPECT_EQ(contador(S("AI_FAT0002_CODITEM")), antes + 3);
+    // Colour A costs 50 in any size: 6 × 50.
+    EXPECT_DOUBLE_EQ(pedido.cdsTABM1.value(S("VLRBRUTO")).toDouble(), 300);
+    EXPECT_DOUBLE_EQ(pedido.cdsTABM1.value(S("VLRLIQUIDO")).toDouble(), 300);
+
+    // An item entered by hand takes the next number and the totals at once.
+    item(pedido, S("Y"), 1, S("A"), S("P"));
+    EXPECT_EQ(numeros().last(), antes + 4);
+    EXPECT_DOUBLE_EQ(pedido.cdsTABM1.value(S("VLRBRUTO")).toDouble(), 320);
+
+    // The price of colour A changes; the next entry reprices what it writes.
+    sql(S("UPDATE CAD0088 SET PRECO = 60 WHERE CODTABPRECO = 'T1' AND CODPRODUTO = 10 AND CODSEQ = 2"));
+    ASSERT_TRUE(g.CarregaGrid(S("X")));
+    digitar(g, 0, "P", 5);
+    dialogos().limpar();
+    ASSERT_TRUE(g.AdicionaItenAoPedido()) << textos().join(S(" | ")).toStdString();
+    EXPECT_DOUBLE_EQ(pedido.cdsTABM1.value(S("VLRBRUTO")).toDouble(), 5 * 60 + 2 * 50 + 3 * 50 + 20);
+    pedido.cdsTABM1.post();
+    EXPECT_EQ(itensGravados(pedido.cdsTABM1.value(S("CODIGO")).toLongLong()),
+              (QStringList{S("X/A/P=5@60"), S("X/A/M=2@50"), S("X/A/G=3@50"), S("Y/A/P=1@20")}));
+    EXPECT_EQ(contador(S("AI_FAT0002_CODITEM")), antes + 4);
+}
+
 TEST_F(Grade, ANewOrderIsSavedBeforeItsFirstItemsAndASentOrderTakesNone) {
     TDMFAT0001 pedido;
     pedido.cdsTABM1.insert();

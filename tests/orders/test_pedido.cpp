@@ -9,6 +9,9 @@
 #include "tests/support/BancoDeTeste.h"
 
 #include <QDate>
+#include <QThread>
+#include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace kivaro;
@@ -166,6 +169,91 @@ TEST_F(Pedido, ValorUnitarioVeAMudancaDePrecoNaChamadaSeguinte) {
     EXPECT_DOUBLE_EQ(static_cast<double>(ValorUnitario(false, false, "T2", 21, 0, {}, {}, 0)), 95);
     sql(QStringLiteral("UPDATE CAD0088 SET PRECO = 97 WHERE CODTABPRECO = 'T2' AND CODPRODUTO = 21"));
     EXPECT_DOUBLE_EQ(static_cast<double>(ValorUnitario(false, false, "T2", 21, 0, {}, {}, 0)), 97);
+}
+
+// The precedence as single-row queries, one per step, each taking the first
+// row the statement gives: what the price rows read at once must agree with.
+Extended precoPorPassos(const QString& tabela, qlonglong produto, const QString& cor, const QString& tamanho, bool difCor,
+                        bool difTam) {
+    const auto numero = [](const QString& s, const QVariantList& v) {
+        return static_cast<Extended>(valorUnico(s, v).toDouble());
+    };
+    const bool porCor = difCor && !cor.isEmpty();
+    const Extended base = numero(QStringLiteral("SELECT COALESCE(PCOVENDA,0) FROM CAD0030 WHERE CODIGO = ?"), {produto});
+    if (tabela.isEmpty()) return base;
+    const Extended fator = numero(QStringLiteral("SELECT COALESCE(FATOR,0) FROM CAD0028 WHERE CODIGO = ?"), {tabela});
+    Extended preco = fator != 0 ? base * fator : base;
+    const auto passo = [&](int t, int c) {  // 0 any, 1 equal, 2 null
+        QString s = QStringLiteral("SELECT COALESCE(PRECO,0) FROM CAD0088 WHERE CODTABPRECO = ? AND CODPRODUTO = ?");
+        QVariantList v{tabela, produto};
+        if (t == 1) s += QStringLiteral(" AND CODTAMANHO = ?"), v << tamanho;
+        if (t == 2) s += QStringLiteral(" AND CODTAMANHO IS NULL");
+        if (c == 1) s += QStringLiteral(" AND CODCOR = ?"), v << cor;
+        if (c == 2) s += QStringLiteral(" AND CODCOR IS NULL");
+        return numero(s + QStringLiteral(" ORDER BY CODSEQ LIMIT 1"), v);
+    };
+    const int t = difTam ? 1 : 0, c = porCor ? 1 : 0;
+    Extended p = passo(t, c);
+    if (p == 0 && porCor) p = passo(t, 2);
+    if (p == 0 && difTam) p = passo(2, c);
+    if (p == 0 && difTam && difCor) p = passo(2, 2);
+    return p != 0 ? p : preco;
+}
+
+// Random price rows (null, empty and repeated colours and sizes, null and zero
+// prices, rows stored out of CODSEQ order) priced every way: the rows read at
+// once, streamed or kept, give what the step queries give.
+TEST_F(Pedido, PrecoLidoDeUmaVezIgualAosPassos) {
+    std::mt19937 gerador(2024);
+    const QVariant nulo;
+    const QVariantList chaves{nulo, QStringLiteral("01"), QStringLiteral("02"), QString(""), QStringLiteral("P"),
+                              QStringLiteral("G")};
+    const QVariantList precos{nulo, 0.0, 10.0, 20.5, 30.25, -4.0};
+    for (int prod = 100; prod < 160; ++prod) {
+        sql(QStringLiteral("INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, CODUNIDADE, PCOVENDA, DESCONTO, ATIVO) "
+                           "VALUES (?, ?, 'X', 'UN', ?, 0, 'S')"),
+            {prod, QStringLiteral("R%1").arg(prod), prod % 7 == 0 ? nulo : QVariant(7.5 + prod)});
+        const int n = static_cast<int>(gerador() % 9);
+        std::vector<int> seqs(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) seqs[static_cast<size_t>(i)] = i + 1;
+        std::shuffle(seqs.begin(), seqs.end(), gerador);
+        for (int seq : seqs)
+            sql(QStringLiteral("INSERT INTO CAD0088 (CODTABPRECO, CODPRODUTO, CODSEQ, CODCOR, CODTAMANHO, PRECO) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {prod % 2 ? QStringLiteral("T2") : QStringLiteral("T1"), prod, seq, chaves[gerador() % 4],
+                 chaves[(gerador() % 3 == 0) ? 0 : 3 + gerador() % 3], precos[gerador() % precos.size()]});
+    }
+    const QStringList cores{QString(), QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("09")};
+    const QStringList tamanhos{QString(), QStringLiteral("P"), QStringLiteral("G"), QStringLiteral("M")};
+    for (const QString& tabela : QStringList{QString(), QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("ZZ")})
+        for (int prod = 100; prod < 160; ++prod) {
+            const PrecosProduto lidos = PrecosProduto::ler(tabela, prod);
+            for (int dims = 0; dims < 4; ++dims) {
+                dm.FbPrecoDifCor = dims & 1;
+                dm.FbPrecoDifTam = dims & 2;
+                for (const QString& cor : cores)
+                    for (const QString& tam : tamanhos) {
+                        const Extended esperado = precoPorPassos(tabela, prod, cor, tam, dm.FbPrecoDifCor, dm.FbPrecoDifTam);
+                        SCOPED_TRACE(QStringLiteral("%1/%2 cor '%3' tam '%4' dims %5").arg(tabela).arg(prod).arg(cor, tam).arg(dims).toStdString());
+                        ASSERT_EQ(static_cast<double>(lidos.preco(cor, tam, dm.FbPrecoDifCor, dm.FbPrecoDifTam)),
+                                  static_cast<double>(esperado));
+                        ASSERT_EQ(static_cast<double>(ValorUnitario(true, true, tabela, prod, 1, cor, tam, 1)),
+                                  static_cast<double>(ArredondaValor(esperado, 2)));
+                    }
+            }
+        }
+}
+
+// Settings are read on a statement kept prepared: a change made meanwhile by
+// another thread's connection (the download import) counts at the next call.
+TEST_F(Pedido, CasasDoValorUnitarioMudadasPorOutraConexaoValemNaChamadaSeguinte) {
+    EXPECT_DOUBLE_EQ(static_cast<double>(ValorUnitario(false, false, {}, 26, 0, {}, {}, 0)), 12.34);
+    QThread* outra = QThread::create(
+        [] { sql(QStringLiteral("UPDATE SIS0054 SET VALOR = '3' WHERE CONFIG = 'CASASDECVLRUNIT'")); });
+    outra->start();
+    outra->wait();
+    delete outra;
+    EXPECT_DOUBLE_EQ(static_cast<double>(ValorUnitario(false, false, {}, 26, 0, {}, {}, 0)), 12.345);
 }
 
 // ---- Line totals --------------------------------------------------------------
@@ -739,8 +827,10 @@ TEST_F(Pedido, RepreciarParaNoItemQueFalhaNoLimite) {
     EXPECT_THROW(m.cdsTABM1.setValue("CODTABPRECO", "T1"), AbortSilencioso);
     EXPECT_EQ(textos(), QStringList{"Desconto não permitido. Ultrapassou o limite permitido no produto: P13"});
     EXPECT_EQ(t(m.cdsTABM1, "CODTABPRECO"), "T2");
-    // The items before the failing one keep their new prices.
+    // The items before the failing one keep their new prices, and the totals
+    // are theirs with the failing item as it was.
     EXPECT_DOUBLE_EQ(m.cdsTABD1.valueAt(0, m.cdsTABD1.fieldIndex("VLRUNIT")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(v(m.cdsTABM1, "VLRBRUTO"), 100 + 89.10);
 }
 
 TEST_F(Pedido, ClienteComTabelaRepreciaOsItens) {
