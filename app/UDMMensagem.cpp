@@ -98,12 +98,11 @@ void PercorreArquivosMensagens(const QString& sDiretorioDown) {
     // file): the write lock is tried for a moment, and when it is taken the
     // files stay for the next fetch, without a word.
     std::optional<Transacao> escrita;
-    executarSQL(QStringLiteral("PRAGMA busy_timeout = %1").arg(kEsperaEscritaMensagensMs));
     try {
+        LimiteEsperaEscrita limite(kEsperaEscritaMensagensMs);
         escrita.emplace();
     } catch (const ErroBanco&) {
     }
-    executarSQL(QStringLiteral("PRAGMA busy_timeout = 30000"));
     if (!escrita) return;
     QStringList importados;
     struct Adiar {

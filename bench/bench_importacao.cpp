@@ -2,7 +2,10 @@
 // import next to a raw baseline measured in the same run (the same rows, already
 // in memory, written through the SQLite C API: one prepared INSERT per table,
 // sqlite3_bind_*, one transaction), their ratio, a second baseline through Qt's
-// binding, and the process's peak memory.
+// binding, and the process's peak memory. A second writer on its own
+// connection tries the write lock every 2 ms during the import (never
+// waiting): the longest stretch in which it could not write is the longest
+// time the import held the write lock, as a save of the user would meet it.
 //
 //   bench_importacao [--pasta DIR_WITH_THE_FILES] [--preset grande|demo]
 #include "db/Esquema.h"
@@ -21,8 +24,11 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QSqlDriver>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 using namespace kivaro;
@@ -147,6 +153,68 @@ double baselineCApi(const QStringList& tabelas) {
     return rel.nsecsElapsed() / 1e9;
 }
 
+// Another writer: takes and releases the write lock every 2 ms without
+// waiting, and keeps the longest stretch in which the lock was held by
+// someone else.
+class SondaEscrita {
+public:
+    explicit SondaEscrita(const QString& banco) {
+        sqlite3_open_v2(banco.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db_, 0);
+        thread_ = std::thread([this] { rodar(); });
+    }
+    ~SondaEscrita() { parar(); }
+    void parar() {
+        if (!thread_.joinable()) return;
+        parar_ = true;
+        thread_.join();
+        sqlite3_close_v2(db_);
+    }
+    // The longest stretch (seconds), the stretches longer than 100 ms and the
+    // time blocked in all.
+    double maior() const { return maior_; }
+    int longas() const { return longas_; }
+    double total() const { return total_; }
+    // Starts a new file's figures; the longest of the previous one.
+    double reiniciarArquivo() { return maiorArquivo_.exchange(0); }
+
+private:
+    void rodar() {
+        using relogio = std::chrono::steady_clock;
+        bool bloqueado = false;
+        relogio::time_point inicio;
+        auto fimBloqueio = [&] {
+            if (!bloqueado) return;
+            const double s = std::chrono::duration<double>(relogio::now() - inicio).count();
+            bloqueado = false;
+            total_ += s;
+            if (s > maior_) maior_ = s;
+            if (s > 0.1) ++longas_;
+            double m = maiorArquivo_.load();
+            while (s > m && !maiorArquivo_.compare_exchange_weak(m, s)) {
+            }
+        };
+        while (!parar_) {
+            const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+                fimBloqueio();
+            } else if (!bloqueado) {
+                bloqueado = true;
+                inicio = relogio::now();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        fimBloqueio();
+    }
+    sqlite3* db_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> parar_{false};
+    std::atomic<double> maiorArquivo_{0};
+    double maior_ = 0, total_ = 0;
+    int longas_ = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -208,11 +276,13 @@ int main(int argc, char** argv) {
         long long linhas;
         double segImport;
         QStringList tabelas;
+        double travaMax;
     };
     std::vector<Resultado> resultados;
     QElapsedTimer total;
     total.start();
     double somaImport = 0;
+    SondaEscrita sonda(banco);
     for (const Arquivo& a : arquivos) {
         const QString origem = QDir(pastaArquivos).filePath(QString::fromLatin1(a.nome));
         const QString destino = QDir(down).filePath(QString::fromLatin1(a.nome));
@@ -223,13 +293,17 @@ int main(int argc, char** argv) {
         const long long antes = contar(a.tabelas);
         QElapsedTimer t;
         t.start();
+        sonda.reiniciarArquivo();
         const bool ok = (dm.*a.importar)();
         const double seg = t.nsecsElapsed() / 1e9;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the probe sees the lock released
+        const double trava = sonda.reiniciarArquivo();
         somaImport += seg;
         if (!ok) std::fprintf(stderr, "%s falhou: %s\n", a.nome, qPrintable(dm.FsMsgErro));
-        resultados.push_back({QString::fromLatin1(a.nome), bytes, contar(a.tabelas) - antes, seg, a.tabelas});
+        resultados.push_back({QString::fromLatin1(a.nome), bytes, contar(a.tabelas) - antes, seg, a.tabelas, trava});
     }
     const double segTotal = total.nsecsElapsed() / 1e9;
+    sonda.parar();
     const long picoImport = picoMemoriaKB();
 
     executarSQL(QStringLiteral("ATTACH DATABASE ? AS b"), {bancoBase});
@@ -255,6 +329,11 @@ int main(int argc, char** argv) {
                 somaQt, (somaLinhas / somaImport) / (somaLinhas / somaQt));
     std::printf("(razão = linhas/s da importação ÷ linhas/s da base: a primeira contra a C-API, a segunda contra o Qt)\n");
     std::printf("\nexecução inteira (as nove importações): %.2f s\n", segTotal);
+    std::printf("trava de escrita, maior tempo retida por arquivo (s):");
+    for (const Resultado& r : resultados) std::printf(" %s %.3f", qPrintable(r.nome.left(7)), r.travaMax);
+    std::printf("\ntrava de escrita: maior tempo retida %.3f s; esperas acima de 100 ms: %d; tempo bloqueado ao todo "
+                "%.2f s (%.0f%% da execução)\n",
+                sonda.maior(), sonda.longas(), sonda.total(), 100.0 * sonda.total() / segTotal);
     std::printf("pico de memória do processo durante a importação: %.1f MB; maior arquivo: %.1f MB (pico/maior = %.2f)\n",
                 picoImport / 1024.0, maior / 1048576.0, (picoImport * 1024.0) / static_cast<double>(maior));
     executarSQL(QStringLiteral("DETACH DATABASE b"));

@@ -4,6 +4,8 @@
 #include "db/Identidade.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <limits>
 #include <QMutex>
@@ -35,6 +37,10 @@ struct ConexaoDaThread {
     QString nome;
     int geracao = 0;
     sqlite3* db = nullptr;
+    // Another writer's lock: how long this thread waits (-1: as its kind says)
+    // and since when the current wait runs.
+    int limiteEspera = -1;
+    QElapsedTimer relogioEspera;
     // Statements kept prepared per text (std::unordered_map keeps each entry
     // at its address while others are added).
     std::unordered_map<QString, Preparada> preparadas;
@@ -77,6 +83,52 @@ QString textoErro(const QSqlError& e) {
 
 sqlite3* handle(const QSqlDatabase& db);
 
+// When a thread of the program last met another writer's lock, and which.
+QMutex mutexEspera;
+qint64 ultimaEsperaNs = -1;
+Qt::HANDLE threadEspera = nullptr;
+qint64 agoraNs() {
+    static const QElapsedTimer relogio = [] {
+        QElapsedTimer r;
+        r.start();
+        return r;
+    }();
+    return relogio.nsecsElapsed();
+}
+void marcarEspera() {
+    QMutexLocker trava(&mutexEspera);
+    ultimaEsperaNs = agoraNs();
+    threadEspera = QThread::currentThreadId();
+}
+bool outroEsperando(qint64 janelaNs) {
+    QMutexLocker trava(&mutexEspera);
+    return ultimaEsperaNs >= 0 && threadEspera != QThread::currentThreadId() && agoraNs() - ultimaEsperaNs < janelaNs;
+}
+
+bool naThreadDaInterface() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// SQLite's busy handler of every connection: sleeps a little and tries again
+// until the thread's limit. The user-interface thread waits only a moment
+// here; its statements then wait with the "Aguarde" (EsperaAguarde below),
+// outside SQLite's call.
+int aoEncontrarTrava(void* p, int vez) {
+    auto* c = static_cast<ConexaoDaThread*>(p);
+    if (vez == 0) c->relogioEspera.start();
+    marcarEspera();
+    const qint64 limite = c->limiteEspera >= 0 ? c->limiteEspera
+                          : naThreadDaInterface() ? kEsperaQuietaInterfaceMs
+                                                  : kEsperaEscritaPadraoMs;
+    const qint64 decorrido = c->relogioEspera.elapsed();
+    if (decorrido >= limite) return 0;
+    static constexpr int passos[] = {1, 2, 5, 10, 15, 20};
+    const int ms = vez < 6 ? passos[vez] : 25;
+    sqlite3_sleep(static_cast<int>(std::min<qint64>(ms, limite - decorrido)));
+    return 1;
+}
+
 // Opens a new connection for this thread; throws ErroBanco on failure.
 void abrir(ConexaoDaThread& c) {
     c.fechar();
@@ -111,6 +163,7 @@ void abrir(ConexaoDaThread& c) {
     q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     c.db = handle(db);
+    if (c.db) sqlite3_busy_handler(c.db, aoEncontrarTrava, &c);
 }
 
 ConexaoDaThread& daThread() {
@@ -125,7 +178,63 @@ sqlite3* handle(const QSqlDatabase& db) {
     return nullptr;
 }
 
+// The user-interface thread's wait for another writer's lock: the statement
+// is tried again and again, with the "Aguarde" shown between tries, until it
+// gets through or the wait passes kEsperaMaximaInterfaceMs.
+class EsperaAguarde {
+public:
+    ~EsperaAguarde() {
+        if (mostrou_) dialogs().fimAguardar();
+    }
+    // Whether the calling thread waits this way now (outside a transaction:
+    // a statement met the lock before doing anything and may simply run again).
+    static bool cabe(const ConexaoDaThread& c) {
+        return c.limiteEspera < 0 && c.db && sqlite3_get_autocommit(c.db) != 0 && naThreadDaInterface();
+    }
+    // One moment of the wait; false when it has lasted too long.
+    bool continuar() {
+        if (!relogio_.isValid()) relogio_.start();
+        const qint64 ms = relogio_.elapsed() + kEsperaQuietaInterfaceMs;
+        if (ms >= kEsperaMaximaInterfaceMs) return false;
+        mostrou_ = true;
+        marcarEspera();
+        dialogs().aguardar(textoAguardeEscrita(), ms);
+        marcarEspera();
+        return true;
+    }
+
+private:
+    QElapsedTimer relogio_;
+    bool mostrou_ = false;
+};
+
+// The lock of another writer, worth waiting for (not a read snapshot of this
+// connection that went stale, which no wait cures).
+bool soOcupado(sqlite3* db) { return db && sqlite3_extended_errcode(db) == SQLITE_BUSY; }
+
+bool ocupado(const QSqlQuery& q) {
+    return q.lastError().nativeErrorCode() == QString::number(SQLITE_BUSY) && soOcupado(daThread().db);
+}
+
 } // namespace
+
+QString textoAguardeEscrita() {
+    return QStringLiteral("Aguarde... O banco de dados está ocupado com outra gravação.");
+}
+
+void cederEscrita(int msMaximo) {
+    // A moment for writers of other processes, whose waits are not seen here;
+    // then as long as one of ours keeps trying (its sleeps and the "Aguarde"
+    // pauses between its tries are shorter than the window).
+    QThread::msleep(2);
+    constexpr qint64 janelaNs = 250'000'000;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < msMaximo && outroEsperando(janelaNs)) QThread::msleep(5);
+}
+
+LimiteEsperaEscrita::LimiteEsperaEscrita(int ms) : anterior_(daThread().limiteEspera) { daThread().limiteEspera = ms; }
+LimiteEsperaEscrita::~LimiteEsperaEscrita() { daThread().limiteEspera = anterior_; }
 
 void definirCaminhoBanco(const QString& caminho) {
     QMutexLocker trava(&mutexCaminho);
@@ -171,12 +280,24 @@ bool conectado() {
 
 QString mensagemErro(const QSqlQuery& q) { return textoErro(q.lastError()); }
 
+namespace {
+void executarComEspera(QSqlQuery& q) {
+    if (q.exec()) return;
+    if (ocupado(q) && EsperaAguarde::cabe(daThread())) {
+        EsperaAguarde espera;
+        while (ocupado(q) && espera.continuar())
+            if (q.exec()) return;
+    }
+    throw ErroBanco(mensagemErro(q));
+}
+} // namespace
+
 QSqlQuery executarSQL(const QString& sql, const QVariantList& valores) {
     QSqlQuery q(conexao());
     q.setForwardOnly(true);
     if (!q.prepare(sql)) throw ErroBanco(mensagemErro(q));
     for (const QVariant& v : valores) q.addBindValue(v);
-    if (!q.exec()) throw ErroBanco(mensagemErro(q));
+    executarComEspera(q);
     return q;
 }
 
@@ -185,7 +306,7 @@ QSqlQuery executarSQLNomeado(const QString& sql, const std::vector<std::pair<QSt
     q.setForwardOnly(true);
     if (!q.prepare(sql)) throw ErroBanco(mensagemErro(q));
     for (const auto& [nome, v] : valores) q.bindValue(QLatin1Char(':') + nome, v);
-    if (!q.exec()) throw ErroBanco(mensagemErro(q));
+    executarComEspera(q);
     return q;
 }
 
@@ -337,7 +458,16 @@ Consulta::~Consulta() {
 }
 
 void Consulta::passo() {
-    const int r = sqlite3_step(st_);
+    int r = sqlite3_step(st_);
+    sqlite3* h = sqlite3_db_handle(st_);
+    if (r == SQLITE_BUSY && soOcupado(h) && EsperaAguarde::cabe(daThread())) {
+        EsperaAguarde espera;
+        while (r == SQLITE_BUSY && soOcupado(h)) {
+            sqlite3_reset(st_);
+            if (!espera.continuar()) break;
+            r = sqlite3_step(st_);
+        }
+    }
     if (r == SQLITE_ROW) {
         linha_ = true;
     } else if (r == SQLITE_DONE) {
@@ -408,6 +538,38 @@ QVariant Consulta::valor(int coluna) const {
 }
 
 void executarPreparado(const QString& sql, const QVariantList& valores) { Consulta q(sql, valores); }
+
+ComandoPreparado::ComandoPreparado(const QString& sql) {
+    conexao();
+    ConexaoDaThread& c = daThread();
+    if (!c.db) throw ErroBanco(QStringLiteral("Conexão sem acesso ao banco de dados"));
+    if (sqlite3_prepare16_v3(c.db, sql.utf16(), static_cast<int>(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &st_,
+                             nullptr) != SQLITE_OK) {
+        const QString msg = erroSqlite(c.db);
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        throw ErroBanco(msg);
+    }
+    if (!st_) throw ErroBanco(QStringLiteral("Comando vazio"));
+}
+
+ComandoPreparado::~ComandoPreparado() { sqlite3_finalize(st_); }
+
+void ComandoPreparado::executar(const QVariantList& valores) {
+    if (valores.size() > sqlite3_bind_parameter_count(st_))
+        throw ErroBanco(QStringLiteral("Valores demais para o comando"));
+    try {
+        for (int i = 0; i < valores.size(); ++i) vincular(st_, i + 1, valores[i]);
+    } catch (...) {
+        sqlite3_clear_bindings(st_);
+        throw;
+    }
+    const int r = sqlite3_step(st_);
+    const QString erro = r != SQLITE_DONE && r != SQLITE_ROW ? erroSqlite(sqlite3_db_handle(st_)) : QString();
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    if (!erro.isNull()) throw ErroBanco(erro);
+}
 
 bool emTransacao() {
     sqlite3* h = handle(conexao());

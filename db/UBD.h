@@ -20,6 +20,40 @@ public:
     using Erro::Erro;
 };
 
+// ---- Waiting for another writer -------------------------------------------
+// A write that meets another connection's write lock waits for it. A worker
+// thread waits up to its limit (30 s unless LimiteEsperaEscrita says otherwise)
+// and then fails with the database's message. The user-interface thread never
+// fails on it: after a short quiet wait it keeps retrying with the program's
+// "Aguarde" wait (dialogs().aguardar, the windows keep painting) until the lock
+// is free; only after kEsperaMaximaInterfaceMs does the error come through.
+inline constexpr int kEsperaEscritaPadraoMs = 30000;
+inline constexpr int kEsperaQuietaInterfaceMs = 200;
+inline constexpr qint64 kEsperaMaximaInterfaceMs = 10 * 60 * 1000;
+// The text of that wait.
+QString textoAguardeEscrita();
+
+// A long writer that works in a series of transactions (an import in lots)
+// calls this between them: the lock is left free for a moment, and when
+// another thread of the program has been waiting for it, until that writer has
+// got through (at most `msMaximo`). Without this the next transaction would
+// take the lock again before a sleeping waiter wakes.
+void cederEscrita(int msMaximo = 1000);
+
+// For its lifetime, the calling thread waits at most `ms` for another
+// writer's lock and then fails, with no "Aguarde" (a background writer that
+// would rather try again later).
+class LimiteEsperaEscrita {
+public:
+    explicit LimiteEsperaEscrita(int ms);
+    ~LimiteEsperaEscrita();
+    LimiteEsperaEscrita(const LimiteEsperaEscrita&) = delete;
+    LimiteEsperaEscrita& operator=(const LimiteEsperaEscrita&) = delete;
+
+private:
+    int anterior_;
+};
+
 // ---- Connection -----------------------------------------------------------
 // Every thread uses its own connection to the one database file, opened on first
 // use (WAL journal, 30 s busy timeout) and removed when the thread ends. The
@@ -101,6 +135,23 @@ private:
 
 // Runs a statement through the prepared-statement cache; throws ErroBanco.
 void executarPreparado(const QString& sql, const QVariantList& valores = {});
+
+// A writing statement prepared once and run many times by its owner (an
+// import's inserts and updates, hundreds of thousands of times), on the
+// calling thread's connection, without looking it up by its text each time;
+// finalized with the object, which must go before the connection does.
+class ComandoPreparado {
+public:
+    explicit ComandoPreparado(const QString& sql);
+    ~ComandoPreparado();
+    ComandoPreparado(const ComandoPreparado&) = delete;
+    ComandoPreparado& operator=(const ComandoPreparado&) = delete;
+    // Binds the values in order (as Consulta does) and runs it; throws ErroBanco.
+    void executar(const QVariantList& valores);
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+};
 
 // ---- Transactions ---------------------------------------------------------
 struct TTransactionDesc {

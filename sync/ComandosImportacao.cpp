@@ -15,45 +15,25 @@ QVariant ComandosImportacao::converter(const QVariant& v, TDataType tipo, bool b
     return gravacao::valor(v, tipo, bNullQualquerCaixa ? gravacao::Nulo::QualquerCaixa : gravacao::Nulo::SoMaiusculo);
 }
 
-void ComandosImportacao::inserir(const QString& sTabela, const QStringList& campos, const QVariantList& valores,
-                                 const TiposCampos& tipos) {
-    try {
-        if (campos.size() != valores.size() || campos.size() != static_cast<qsizetype>(tipos.size()))
-            throw ErroBanco(QStringLiteral("Listas de campos, valores e tipos de tamanhos diferentes"));
-        // The text is written into one buffer kept from call to call: it is
-        // only the key of the statement prepared the first time.
-        QString& sql = sql_;
-        sql.resize(0);
+ComandoPreparado& ComandosImportacao::comando(bool bAtualizar, const QString& sTabela, const QStringList& campos,
+                                               const QStringList& chaves) {
+    for (size_t i = 0; i < comandos_.size(); ++i) {
+        Comando& c = comandos_[i];
+        if (c.atualizar != bAtualizar || c.tabela != sTabela || c.campos != campos || c.chaves != chaves) continue;
+        // The last ones used are found first.
+        if (i > 0) std::swap(comandos_[i], comandos_[i - 1]);
+        return *comandos_[i > 0 ? i - 1 : 0].cmd;
+    }
+    QString sql;
+    if (!bAtualizar) {
         sql += u" INSERT INTO ";
         sql += sTabela;
         sql += u" ( ";
-        for (qsizetype i = 0; i < campos.size(); ++i) {
-            if (i > 0) sql += u" , ";
-            sql += campos[i];
-        }
+        sql += campos.join(QStringLiteral(" , "));
         sql += u" ) VALUES ( ";
         for (qsizetype i = 0; i < campos.size(); ++i) sql += i == 0 ? u"?" : u" , ?";
         sql += u" ) ";
-        QVariantList v;
-        v.reserve(campos.size());
-        for (qsizetype i = 0; i < campos.size(); ++i)
-            v << converter(valores[i], tipos[static_cast<size_t>(i)], false);
-        executarPreparado(sql, v);
-    } catch (const std::exception& e) {
-        MensagemErro(QStringLiteral("Erro:  ") + mensagemDe(e));
-        throw;
-    }
-}
-
-void ComandosImportacao::atualizar(const QString& sTabela, const QStringList& campos, const QVariantList& valores,
-                                   const TiposCampos& tipos, const QStringList& chaves,
-                                   const QVariantList& valoresChave) {
-    try {
-        if (campos.size() != valores.size() || campos.size() != static_cast<qsizetype>(tipos.size()) ||
-            chaves.size() != valoresChave.size())
-            throw ErroBanco(QStringLiteral("Listas de campos e valores de tamanhos diferentes"));
-        QString& sql = sql_;
-        sql.resize(0);
+    } else {
         sql += u" UPDATE ";
         sql += sTabela;
         sql += u" SET ";
@@ -67,12 +47,40 @@ void ComandosImportacao::atualizar(const QString& sTabela, const QStringList& ca
             sql += chaves[j];
             sql += u" = ?";
         }
-        QVariantList v;
-        v.reserve(campos.size() + valoresChave.size());
+    }
+    comandos_.push_back({bAtualizar, sTabela, campos, chaves, std::make_unique<ComandoPreparado>(sql)});
+    return *comandos_.back().cmd;
+}
+
+void ComandosImportacao::inserir(const QString& sTabela, const QStringList& campos, const QVariantList& valores,
+                                 const TiposCampos& tipos) {
+    try {
+        if (campos.size() != valores.size() || campos.size() != static_cast<qsizetype>(tipos.size()))
+            throw ErroBanco(QStringLiteral("Listas de campos, valores e tipos de tamanhos diferentes"));
+        ComandoPreparado& cmd = comando(false, sTabela, campos, {});
+        valores_.clear();
         for (qsizetype i = 0; i < campos.size(); ++i)
-            v << converter(valores[i], tipos[static_cast<size_t>(i)], true);
-        v << valoresChave;
-        executarPreparado(sql, v);
+            valores_.append(converter(valores[i], tipos[static_cast<size_t>(i)], false));
+        cmd.executar(valores_);
+    } catch (const std::exception& e) {
+        MensagemErro(QStringLiteral("Erro:  ") + mensagemDe(e));
+        throw;
+    }
+}
+
+void ComandosImportacao::atualizar(const QString& sTabela, const QStringList& campos, const QVariantList& valores,
+                                   const TiposCampos& tipos, const QStringList& chaves,
+                                   const QVariantList& valoresChave) {
+    try {
+        if (campos.size() != valores.size() || campos.size() != static_cast<qsizetype>(tipos.size()) ||
+            chaves.size() != valoresChave.size())
+            throw ErroBanco(QStringLiteral("Listas de campos e valores de tamanhos diferentes"));
+        ComandoPreparado& cmd = comando(true, sTabela, campos, chaves);
+        valores_.clear();
+        for (qsizetype i = 0; i < campos.size(); ++i)
+            valores_.append(converter(valores[i], tipos[static_cast<size_t>(i)], true));
+        valores_.append(valoresChave);
+        cmd.executar(valores_);
     } catch (const std::exception&) {
         MensagemErro(QStringLiteral("Erro ao atualizar tabela"));
         throw;
@@ -100,6 +108,15 @@ QVariant ComandosImportacao::valor(const QString& sSql, const QVariantList& valo
 
 void ComandosImportacao::executar(const QString& sSql, const QVariantList& valores) {
     executarPreparado(sSql, valores);
+}
+
+void ComandosImportacao::marco() {
+    if (!td_ || ++feitas_ < lote_) return;
+    feitas_ = 0;
+    if (!CommitTransacao(*td_)) throw ErroBanco(QStringLiteral("Falha ao confirmar a transação"));
+    if (depois_) depois_();
+    cederEscrita();
+    IniciaTransacao(*td_, 1);
 }
 
 int ComandosImportacao::autoIncrement(const QString& sGerador) {

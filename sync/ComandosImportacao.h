@@ -1,13 +1,16 @@
 #pragma once
 
 #include "common/UFuncoesSQL.h"
+#include "db/UBD.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace kivaro {
 
@@ -46,13 +49,40 @@ public:
     int autoIncrement(const QString& sGerador);
     void gravarGeradores();
 
+    // Working tables only: from here on, marco() commits the transaction
+    // `td` and starts the next one every `iLinhas` calls (`depois` runs in
+    // between, with no write lock held).
+    void confirmarEmLotes(TTransactionDesc* td, int iLinhas, std::function<void()> depois) {
+        td_ = td;
+        lote_ = iLinhas;
+        depois_ = std::move(depois);
+    }
+    void marco();
+
     // A value converted as its kind says; throws ErroBanco for a bad number.
     static QVariant converter(const QVariant& v, TDataType tipo, bool bNullQualquerCaixa);
 
 private:
-    // The text of the statement being run (inserir, atualizar, excluir).
+    // The statement of an insert or update of these columns, prepared the
+    // first time (an import runs a handful of them over and over).
+    ComandoPreparado& comando(bool bAtualizar, const QString& sTabela, const QStringList& campos,
+                              const QStringList& chaves);
+    struct Comando {
+        bool atualizar;
+        QString tabela;
+        QStringList campos;
+        QStringList chaves;
+        std::unique_ptr<ComandoPreparado> cmd;
+    };
+    std::vector<Comando> comandos_;
+    QVariantList valores_;  // kept from call to call
+    // The text of the statement being run (excluir).
     QString sql_;
     QHash<QString, int> geradores_;
+    TTransactionDesc* td_ = nullptr;
+    int lote_ = 0;
+    int feitas_ = 0;
+    std::function<void()> depois_;
 };
 
 } // namespace kivaro

@@ -1,6 +1,7 @@
 // The import of the download files: one file per table, each in one
 // transaction, each record upserted by its CadastraAtualiza routine.
 #include "sync/ComandosImportacao.h"
+#include "sync/TabelasTrabalho.h"
 #include "sync/UDMSincronizar.h"
 
 #include "common/UFuncoes.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace kivaro {
 
@@ -94,9 +96,18 @@ void TDMSincronizar::progresso(int iPosicao) {
 
 bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento, const QString& sLinhaMemo,
                               bool bSoPrimeiro, const std::function<void()>& antes,
-                              const std::function<void(LeitorXML&)>& registro) {
+                              const std::function<void(LeitorXML&)>& registro, const QStringList& tabelasTrabalho) {
     const QString caminho = localizarArquivo(FsDiretorioDown, sArquivo);
     if (caminho.isEmpty()) return true;
+    // The price tables' names go back to the tables themselves at the end.
+    struct NomesPreco {
+        TDMSincronizar* dm;
+        ~NomesPreco() {
+            dm->sTabelasPreco_ = QStringLiteral("CAD0028");
+            dm->sPrecos_ = QStringLiteral("CAD0088");
+        }
+    } nomesPreco{this};
+    bool trabalhoCriado = false;
     TTransactionDesc td;
     std::unique_ptr<ComandosImportacao> cmd;
     feitos_.clear();
@@ -115,17 +126,33 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
                 executarSQL(QStringLiteral("DELETE FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro});
             return true;
         }
+        // The file is read and checked before the transaction, into a working
+        // copy that needs no more decoding: the write lock is held only while
+        // the rows are written. (The copy is removed when done; one left by a
+        // run cut short ends in ".parcial" and goes at the next run's start.)
+        QTemporaryFile copia(QDir(QFileInfo(caminho).path()).filePath(nomeRegistro + QStringLiteral(".XXXXXX.parcial")));
+        if (!copia.open())
+            throw Erro(QStringLiteral("Não foi possível criar a cópia de trabalho do arquivo: ") + copia.errorString());
         int qtde = 0;
-        const QString erroXML = VerificarXML(caminho, &qtde);
+        const QString erroXML = VerificarXML(caminho, &qtde, &copia);
         if (!erroXML.isEmpty()) {
             FsMsgErro += prefixo + erroXML;
             Abort();
         }
+        // A file that rewrites large tables does so on working copies, in
+        // short transactions; they take the tables' places at the commit.
+        if (!tabelasTrabalho.isEmpty()) {
+            trabalhoCriado = true;
+            for (const QString& t : tabelasTrabalho) criarTabelaTrabalho(t, FiLinhasPorTransacao);
+            if (tabelasTrabalho.contains(QStringLiteral("CAD0028"))) sTabelasPreco_ = nomeTabelaTrabalho(QStringLiteral("CAD0028"));
+            if (tabelasTrabalho.contains(QStringLiteral("CAD0088"))) sPrecos_ = nomeTabelaTrabalho(QStringLiteral("CAD0088"));
+        }
         IniciaTransacao(td, 1);
         cmd = std::make_unique<ComandosImportacao>();
         cmd_ = cmd.get();
+        if (!tabelasTrabalho.isEmpty()) cmd->confirmarEmLotes(&td, FiLinhasPorTransacao, aoConfirmarLote);
         {
-            LeitorXML leitor(caminho);
+            LeitorXML leitor(&copia);
             bool achou = false;
             int pos = 0;
             while (leitor.proximoFilho()) {
@@ -151,10 +178,12 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
             leitor.terminar();
         }
         cmd->gravarGeradores();
-        cmd->executar(QStringLiteral("INSERT OR REPLACE INTO ARQUIVOIMPORTADO (NOME, HASH, DATA) VALUES (?, ?, ?)"),
-                      {nomeRegistro, hash, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
         cmd_ = nullptr;
-        cmd.reset();
+        cmd.reset();  // its statements name the working tables
+        for (const QString& t : tabelasTrabalho) trocarPelaTabelaTrabalho(t);
+        trabalhoCriado = false;
+        executarSQL(QStringLiteral("INSERT OR REPLACE INTO ARQUIVOIMPORTADO (NOME, HASH, DATA) VALUES (?, ?, ?)"),
+                      {nomeRegistro, hash, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
         if (!CommitTransacao(td)) throw ErroBanco(QStringLiteral("Falha ao confirmar a transação"));
         if (QFile::remove(caminho)) {
             try {
@@ -172,6 +201,13 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     cmd_ = nullptr;
     cmd.reset();
     RollbackTransacao(td);
+    if (trabalhoCriado) {
+        try {
+            descartarTabelasTrabalho(tabelasTrabalho);
+        } catch (const std::exception&) {
+            // Left for the next run, which discards it before anything else.
+        }
+    }
     return false;
 }
 
@@ -230,10 +266,11 @@ bool TDMSincronizar::XMLDOWNTabPreco() {
     return importar(QStringLiteral("CAD0028.XML"), QStringLiteral("mestre"),
                     QStringLiteral("Atualizando tabelas de preço (CAD0028)..."), false,
                     [this] {
-                        cmd_->atualizar(QStringLiteral("CAD0028"), {QStringLiteral("ATIVO")}, {QStringLiteral("N")}, S1,
+                        cmd_->atualizar(sTabelasPreco_, {QStringLiteral("ATIVO")}, {QStringLiteral("N")}, S1,
                                         {QStringLiteral("1")}, {1});
                     },
-                    [this](LeitorXML& l) { registroTabPreco(l); });
+                    [this](LeitorXML& l) { registroTabPreco(l); },
+                    {QStringLiteral("CAD0028"), QStringLiteral("CAD0088")});
 }
 
 bool TDMSincronizar::XMLDOWNStatusPedido() {
@@ -802,19 +839,23 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
     const QString codigo = no.valor(u"codigo");
     if (branco(codigo)) return NULO;
     ComandosImportacao& c = *cmd_;
-    const QVariant achado = c.valor(QStringLiteral("SELECT CODIGO FROM CAD0028 WHERE CODIGO = ?"), {codigo});
+    // (The customer file looks a table up per customer: its text is not built each time.)
+    const QVariant achado = c.valor(sTabelasPreco_ == u"CAD0028"
+                                        ? QStringLiteral("SELECT CODIGO FROM CAD0028 WHERE CODIGO = ?")
+                                        : QStringLiteral("SELECT CODIGO FROM ") + sTabelasPreco_ + QStringLiteral(" WHERE CODIGO = ?"),
+                                    {codigo});
     if (bSomenteRetornaValor) return resultado(achado);
     const QStringList campos{QStringLiteral("NOME"), QStringLiteral("FATOR"), QStringLiteral("ATIVO")};
     const QVariantList valores{limpo(no.valor(u"nome")), numero(no.valor(u"fator")), limpo(no.valor(u"ativo"))};
     if (achado.isNull())
-        c.inserir(QStringLiteral("CAD0028"), QStringList{QStringLiteral("CODIGO")} + campos, QVariantList{codigo} + valores,
+        c.inserir(sTabelasPreco_, QStringList{QStringLiteral("CODIGO")} + campos, QVariantList{codigo} + valores,
                   {tpString, tpString, tpNumeric, tpString});
     else
-        c.atualizar(QStringLiteral("CAD0028"), campos, valores, {tpString, tpNumeric, tpString}, {QStringLiteral("CODIGO")},
+        c.atualizar(sTabelasPreco_, campos, valores, {tpString, tpNumeric, tpString}, {QStringLiteral("CODIGO")},
                     {codigo});
     const QString tabela = achado.isNull() ? codigo : achado.toString();
     if (const NoXML* itens = no.filho(u"itens")) {
-        c.excluir(QStringLiteral("CAD0088"), QStringLiteral("CODTABPRECO = ?"), {tabela});
+        c.excluir(sPrecos_, QStringLiteral("CODTABPRECO = ?"), {tabela});
         precosGravados_.clear();
         const int i0 = itens->indice(u"item");
         if (i0 >= 0)
@@ -868,13 +909,13 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     const bool chavesInteiras = vProduto.typeId() == QMetaType::LongLong && vSeq.typeId() == QMetaType::LongLong;
     const QPair<qlonglong, qlonglong> chave{vProduto.toLongLong(), vSeq.toLongLong()};
     if (!chavesInteiras || precosGravados_.contains(chave))
-        c.excluir(QStringLiteral("CAD0088"), QStringLiteral(" CODTABPRECO = ? AND CODPRODUTO = ? AND CODSEQ = ?"),
+        c.excluir(sPrecos_, QStringLiteral(" CODTABPRECO = ? AND CODPRODUTO = ? AND CODSEQ = ?"),
                   {sCodTabela, vProduto, vSeq});
     if (!valido) {
         precosGravados_.remove(chave);
         return;
     }
-    c.inserir(QStringLiteral("CAD0088"),
+    c.inserir(sPrecos_,
               {QStringLiteral("CODTABPRECO"), QStringLiteral("CODPRODUTO"), QStringLiteral("PRECO"), QStringLiteral("CODCOR"),
                QStringLiteral("CODTAMANHO"), QStringLiteral("CODSEQ")},
               {sCodTabela, vProduto, numero(item.valor(u"preco")), cor.isEmpty() ? NULO : cor,
@@ -899,7 +940,7 @@ void TDMSincronizar::registroTabPreco(LeitorXML& leitor) {
                     leitor.pular();
                     continue;
                 }
-                cmd_->excluir(QStringLiteral("CAD0088"), QStringLiteral("CODTABPRECO = ?"), {tabela});
+                cmd_->excluir(sPrecos_, QStringLiteral("CODTABPRECO = ?"), {tabela});
                 precosGravados_.clear();
                 bool achou = false;
                 while (leitor.proximoFilho()) {
@@ -909,6 +950,7 @@ void TDMSincronizar::registroTabPreco(LeitorXML& leitor) {
                     }
                     achou = true;
                     itemTabPreco(tabela, leitor.lerElemento());
+                    cmd_->marco();
                 }
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cstring>
+#include <optional>
 
 namespace kivaro {
 
@@ -156,22 +157,205 @@ std::unique_ptr<QIODevice> fonte(QFile& arquivo) {
 
 } // namespace
 
+// ---- The copy of a checked file ----------------------------------------------
+// Records one after the other: a name's number and text the first time it is
+// used, an element's start (the name's number), a text (UTF-16, as the
+// reader hands it), an element's end, the document's end.
+namespace {
+
+constexpr char kNome = 'N', kInicio = 'S', kTexto = 'T', kFim = 'E', kFimDocumento = 'Z';
+
+class EscritaCopia {
+public:
+    explicit EscritaCopia(QIODevice* d) : d_(d), slots_(256) { buf_.reserve(kBloco + 4096); }
+    void inicio(QStringView nome) {
+        quint32 id = numero(nome);
+        buf_.append(kInicio);
+        inteiro(id);
+        descarregarSeCheio();
+    }
+    void texto(QStringView t) {
+        buf_.append(kTexto);
+        inteiro(static_cast<quint32>(t.size()));
+        buf_.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+        descarregarSeCheio();
+    }
+    void fim() {
+        buf_.append(kFim);
+        descarregarSeCheio();
+    }
+    // The end of the document; false when the device refused a write.
+    bool terminar() {
+        buf_.append(kFimDocumento);
+        descarregar();
+        return ok_;
+    }
+
+private:
+    static constexpr qsizetype kBloco = 1 << 20;
+    void inteiro(quint32 v) { buf_.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    void descarregarSeCheio() {
+        if (buf_.size() >= kBloco) descarregar();
+    }
+    void descarregar() {
+        if (ok_ && d_->write(buf_) != buf_.size()) ok_ = false;
+        buf_.resize(0);
+    }
+    // The name's number; written with its text the first time.
+    quint32 numero(QStringView nome) {
+        size_t i = qHash(nome) & (slots_.size() - 1);
+        while (slots_[i].second != 0) {
+            if (slots_[i].first == nome) return slots_[i].second - 1;
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        const quint32 id = usados_++;
+        slots_[i] = {nome.toString(), id + 1};
+        buf_.append(kNome);
+        inteiro(id);
+        inteiro(static_cast<quint32>(nome.size()));
+        buf_.append(reinterpret_cast<const char*>(nome.utf16()), nome.size() * 2);
+        if (usados_ * 2 > slots_.size()) crescer();
+        return id;
+    }
+    void crescer() {
+        std::vector<std::pair<QString, quint32>> novos(slots_.size() * 2);
+        for (auto& s : slots_) {
+            if (s.second == 0) continue;
+            size_t i = qHash(QStringView(s.first)) & (novos.size() - 1);
+            while (novos[i].second != 0) i = (i + 1) & (novos.size() - 1);
+            novos[i] = std::move(s);
+        }
+        slots_.swap(novos);
+    }
+
+    QIODevice* d_;
+    QByteArray buf_;
+    bool ok_ = true;
+    std::vector<std::pair<QString, quint32>> slots_;  // name → number + 1 (0: free)
+    quint32 usados_ = 0;
+};
+
+} // namespace
+
 LeitorXML::LeitorXML(const QString& sCaminho) : arquivo_(abrir(sCaminho)), fonte_(fonte(*arquivo_)) {
     xml_.setDevice(fonte_ ? fonte_.get() : arquivo_.get());
     if (!xml_.readNextStartElement()) {
         conferir();
         throw ErroXML(QStringLiteral("Documento sem elemento raiz"));
     }
+    nome_ = xml_.name();
 }
+
+LeitorXML::LeitorXML(QIODevice* copia) : copia_(copia) {
+    copia_->seek(0);
+    for (;;) {
+        const Evento e = proximo();
+        if (e == Evento::Inicio) return;
+        if (e != Evento::Texto) throw ErroXML(QStringLiteral("Documento sem elemento raiz"));
+    }
+}
+
+LeitorXML::~LeitorXML() = default;
 
 void LeitorXML::conferir() {
     if (xml_.hasError()) throw ErroXML(mensagemXML(xml_));
 }
 
+ErroXML LeitorXML::erroPosicao(const QString& motivo) const {
+    // The copy has no lines: the file was read whole before, and the place
+    // was the file's.
+    if (copia_) return ErroXML(motivo);
+    return ErroXML(QStringLiteral("%1 (linha %2, coluna %3)").arg(motivo).arg(xml_.lineNumber()).arg(xml_.columnNumber()));
+}
+
+LeitorXML::Evento LeitorXML::proximo() { return copia_ ? proximoCopia() : proximoXml(); }
+
+LeitorXML::Evento LeitorXML::proximoXml() {
+    for (;;) {
+        if (xml_.atEnd()) {
+            conferir();
+            return Evento::FimDocumento;
+        }
+        switch (xml_.readNext()) {
+        case QXmlStreamReader::StartElement: nome_ = xml_.name(); return Evento::Inicio;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: texto_ = xml_.text(); return Evento::Texto;
+        case QXmlStreamReader::EndElement: return Evento::Fim;
+        case QXmlStreamReader::EndDocument: return Evento::FimDocumento;
+        case QXmlStreamReader::Invalid: conferir(); return Evento::FimDocumento;
+        default: break;
+        }
+    }
+}
+
+bool LeitorXML::encher(qsizetype n) {
+    if (janela_.size() - pos_ >= n) return true;
+    // What is left is moved to the front (the views of the last event are
+    // used up by then) and more is read after it.
+    janela_.remove(0, pos_);
+    pos_ = 0;
+    while (janela_.size() < n) {
+        const QByteArray bloco = copia_->read(std::max<qint64>(1 << 20, n - janela_.size()));
+        if (bloco.isEmpty()) return false;
+        janela_.append(bloco);
+    }
+    return true;
+}
+
+LeitorXML::Evento LeitorXML::proximoCopia() {
+    auto inteiro = [this] {
+        quint32 v;
+        std::memcpy(&v, janela_.constData() + pos_, sizeof v);
+        pos_ += sizeof v;
+        return v;
+    };
+    const ErroXML truncada(QStringLiteral("Cópia do arquivo incompleta"));
+    for (;;) {
+        if (!encher(1)) throw truncada;
+        const char tipo = janela_[pos_++];
+        switch (tipo) {
+        case kNome: {
+            if (!encher(8)) throw truncada;
+            const quint32 id = inteiro();
+            const quint32 n = inteiro();
+            if (!encher(qsizetype(n) * 2)) throw truncada;
+            if (id != nomesCopia_.size()) throw truncada;
+            nomesCopia_.push_back(
+                QString(reinterpret_cast<const QChar*>(janela_.constData() + pos_), static_cast<qsizetype>(n)));
+            pos_ += qsizetype(n) * 2;
+            continue;
+        }
+        case kInicio: {
+            if (!encher(4)) throw truncada;
+            const quint32 id = inteiro();
+            if (id >= nomesCopia_.size()) throw truncada;
+            nome_ = nomesCopia_[id];
+            return Evento::Inicio;
+        }
+        case kTexto: {
+            if (!encher(4)) throw truncada;
+            const quint32 n = inteiro();
+            if (!encher(qsizetype(n) * 2)) throw truncada;
+            texto_ = QStringView(reinterpret_cast<const char16_t*>(janela_.constData() + pos_), static_cast<qsizetype>(n));
+            pos_ += qsizetype(n) * 2;
+            return Evento::Texto;
+        }
+        case kFim: return Evento::Fim;
+        case kFimDocumento: --pos_; return Evento::FimDocumento;
+        default: throw truncada;
+        }
+    }
+}
+
 bool LeitorXML::proximoFilho() {
-    const bool r = xml_.readNextStartElement();
-    conferir();
-    return r;
+    for (;;) {
+        switch (proximo()) {
+        case Evento::Inicio: return true;
+        case Evento::Fim: return false;
+        case Evento::Texto: break;
+        case Evento::FimDocumento: return false;
+        }
+    }
 }
 
 QString LeitorXML::nome(QStringView sNome) {
@@ -186,58 +370,73 @@ NoXML LeitorXML::lerElemento() {
     // Without recursion: the open elements are kept on a stack of their own,
     // bounded, so that no nesting can exhaust the thread's stack.
     std::vector<NoXML> pilha(1);
-    pilha.back().nome = nome(xml_.name());
+    pilha.back().nome = nome(nome_);
     qsizetype tamanho = 0;
-    while (!xml_.atEnd()) {
-        switch (xml_.readNext()) {
-        case QXmlStreamReader::StartElement:
+    for (;;) {
+        switch (proximo()) {
+        case Evento::Inicio:
             if (pilha.size() >= kProfundidadeMaximaRegistro)
-                throw ErroXML(QStringLiteral("Elementos aninhados demais (mais de %1 níveis) (linha %2, coluna %3)")
-                                  .arg(kProfundidadeMaximaRegistro)
-                                  .arg(xml_.lineNumber())
-                                  .arg(xml_.columnNumber()));
+                throw erroPosicao(QStringLiteral("Elementos aninhados demais (mais de %1 níveis)").arg(kProfundidadeMaximaRegistro));
             pilha.emplace_back();
-            pilha.back().nome = nome(xml_.name());
+            pilha.back().nome = nome(nome_);
             break;
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
+        case Evento::Texto:
             // A record is a few fields of short text; one holding megabytes is
             // refused before it fills the memory.
-            if ((tamanho += xml_.text().size()) > kTamanhoMaximoRegistro)
-                throw ErroXML(QStringLiteral("Registro com texto grande demais (mais de %1 MB) (linha %2, coluna %3)")
-                                  .arg(kTamanhoMaximoRegistro >> 20)
-                                  .arg(xml_.lineNumber())
-                                  .arg(xml_.columnNumber()));
-            pilha.back().texto += xml_.text();
+            if ((tamanho += texto_.size()) > kTamanhoMaximoRegistro)
+                throw erroPosicao(
+                    QStringLiteral("Registro com texto grande demais (mais de %1 MB)").arg(kTamanhoMaximoRegistro >> 20));
+            pilha.back().texto += texto_;
             break;
-        case QXmlStreamReader::EndElement: {
+        case Evento::Fim: {
             if (pilha.size() == 1) return std::move(pilha.back());
             NoXML f = std::move(pilha.back());
             pilha.pop_back();
             pilha.back().filhos.push_back(std::move(f));
             break;
         }
-        default: break;
+        case Evento::FimDocumento: conferir(); throw ErroXML(QStringLiteral("Fim inesperado do documento"));
         }
     }
-    conferir();
-    throw ErroXML(QStringLiteral("Fim inesperado do documento"));
 }
 
 void LeitorXML::pular() {
-    xml_.skipCurrentElement();
-    conferir();
+    int profundidade = 1;
+    while (profundidade > 0) {
+        switch (proximo()) {
+        case Evento::Inicio: ++profundidade; break;
+        case Evento::Fim: --profundidade; break;
+        case Evento::Texto: break;
+        case Evento::FimDocumento: conferir(); throw ErroXML(QStringLiteral("Fim inesperado do documento"));
+        }
+    }
 }
 
 void LeitorXML::terminar() {
+    if (copia_) {
+        // The rest of the copy up to its end mark (a copy cut short has none).
+        int profundidade = 0;
+        for (;;) {
+            switch (proximo()) {
+            case Evento::Inicio: ++profundidade; break;
+            case Evento::Fim:
+                if (--profundidade < -1) throw ErroXML(QStringLiteral("Cópia do arquivo incompleta"));
+                break;
+            case Evento::Texto: break;
+            case Evento::FimDocumento: return;
+            }
+        }
+    }
     while (!xml_.atEnd()) xml_.readNext();
     conferir();
 }
 
-QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz) {
+QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz, QIODevice* copia) {
     std::unique_ptr<QFile> f = abrir(sCaminho);
     const std::unique_ptr<QIODevice> convertido = fonte(*f);
     QXmlStreamReader xml(convertido ? convertido.get() : f.get());
+    std::optional<EscritaCopia> escrita;
+    if (copia) escrita.emplace(copia);
     int profundidade = 0, filhos = 0, raizes = 0;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
@@ -251,8 +450,17 @@ QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz) {
                     .arg(xml.lineNumber())
                     .arg(xml.columnNumber());
             }
+            if (escrita) escrita->inicio(xml.name());
             break;
-        case QXmlStreamReader::EndElement: --profundidade; break;
+        case QXmlStreamReader::EndElement:
+            --profundidade;
+            if (escrita) escrita->fim();
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            // Text between the records is never read.
+            if (escrita && profundidade > 1) escrita->texto(xml.text());
+            break;
         case QXmlStreamReader::DTD:
             // The company's files never carry a document type: one that does
             // is refused rather than have its entities expanded into records.
@@ -266,6 +474,8 @@ QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz) {
     if (qtdeFilhosRaiz) *qtdeFilhosRaiz = filhos;
     if (xml.hasError()) return mensagemXML(xml);
     if (raizes == 0) return QStringLiteral("Documento sem elemento raiz");
+    if (escrita && !escrita->terminar())
+        return QStringLiteral("Não foi possível gravar a cópia de trabalho do arquivo: ") + copia->errorString();
     return QString();
 }
 

@@ -42,17 +42,25 @@ public:
 };
 
 // Reads a download file element by element (QXmlStreamReader underneath), so
-// that memory stays at the size of one record whatever the file's size.
+// that memory stays at the size of one record whatever the file's size. It
+// reads either the XML file itself or the copy of its elements and texts that
+// VerificarXML wrote while checking it (no XML left to decode: an import reads
+// that copy inside its transaction, so that the write lock is held only for
+// the writing).
 class LeitorXML {
 public:
     // Opens the file and moves to the root element. Throws ErroXML.
     explicit LeitorXML(const QString& sCaminho);
+    // Reads the copy written by VerificarXML (from its start) and moves to the
+    // root element. Not owned.
+    explicit LeitorXML(QIODevice* copia);
+    ~LeitorXML();
 
     // The next child element of the element the reader is in (at first the
     // root); false when that element ends. Throws ErroXML.
     bool proximoFilho();
     // Name of the element just reached by proximoFilho.
-    QStringView nome() const { return xml_.name(); }
+    QStringView nome() const { return nome_; }
     // Reads the element just reached, whole, with its children.
     NoXML lerElemento();
     // Skips the element just reached.
@@ -61,20 +69,36 @@ public:
     void terminar();
 
 private:
+    enum class Evento { Inicio, Texto, Fim, FimDocumento };
+    Evento proximo();
+    Evento proximoXml();
+    Evento proximoCopia();
+    bool encher(qsizetype n);
     void conferir();
     QString nome(QStringView sNome);
+    ErroXML erroPosicao(const QString& motivo) const;
 
     std::unique_ptr<QFile> arquivo_;
     // What the reader reads: the file, or the file re-encoded (see LeitorXML.cpp).
     std::unique_ptr<QIODevice> fonte_;
     QXmlStreamReader xml_;
     std::array<QString, 64> nomes_;
+    // The copy: its device, a window of its bytes and the element names by number.
+    QIODevice* copia_ = nullptr;
+    QByteArray janela_;
+    qsizetype pos_ = 0;
+    std::vector<QString> nomesCopia_;
+    // The current event's name and text.
+    QStringView nome_;
+    QStringView texto_;
 };
 
 // Walks the whole file once. Empty text when it is well-formed XML with one
 // root element and no document type declaration; otherwise the reason with
-// line and column. `qtdeFilhosRaiz`
-// receives the number of the root's child elements.
-QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz = nullptr);
+// line and column. `qtdeFilhosRaiz` receives the number of the root's child
+// elements. With `copia`, the elements and texts are written there as they
+// are read, for a LeitorXML to read again without decoding the XML (what is
+// written is meaningless when the file is refused).
+QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz = nullptr, QIODevice* copia = nullptr);
 
 } // namespace kivaro

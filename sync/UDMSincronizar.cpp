@@ -1,6 +1,7 @@
 #include "sync/UDMSincronizar.h"
 
 #include "db/Recebimento.h"
+#include "sync/TabelasTrabalho.h"
 
 #include "db/UBD.h"
 #include "db/UDMPrincipal.h"
@@ -157,9 +158,10 @@ void ThDOWNImagem::run() {
 
 void TDMSincronizar::AtualizarXMLDOWN() {
     // Before anything is fetched: a record whose file is gone is stale, and
-    // half-written files of a run cut short are dropped.
+    // half-written files and working tables of a run cut short are dropped.
     try {
         LimparRegistrosImportados(FsDiretorioDown);
+        descartarTabelasTrabalho({QStringLiteral("CAD0028"), QStringLiteral("CAD0088")});
     } catch (const std::exception& e) {
         FsMsgErro += QLatin1Char(' ') + mensagemDe(e);
         return;

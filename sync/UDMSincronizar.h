@@ -171,6 +171,12 @@ public:
     bool FbUsaTam = false;
     bool fbNumTalaoPed = false;
 
+    // Rows written per transaction on working tables.
+    int FiLinhasPorTransacao = 5000;
+    // Told (on the importing thread) after each of those transactions is
+    // committed, with no write lock held.
+    std::function<void()> aoConfirmarLote;
+
     // What ends the application after the first receive (tests replace it).
     static std::function<void()> encerrarAplicacao;
     // Imports the notice files left in the download folder; the notice module
@@ -200,8 +206,11 @@ private:
 
     // One file: validation, one transaction, the records from the first element
     // named `sElemento` on, deletion after commit; the failure path otherwise.
+    // `tabelasTrabalho`: tables the file rewrites on working copies (see
+    // TabelasTrabalho.h), committed a lot of rows at a time.
     bool importar(const QString& sArquivo, const QString& sElemento, const QString& sLinhaMemo, bool bSoPrimeiro,
-                  const std::function<void()>& antes, const std::function<void(LeitorXML&)>& registro);
+                  const std::function<void()>& antes, const std::function<void(LeitorXML&)>& registro,
+                  const QStringList& tabelasTrabalho = {});
     void progresso(int iPosicao);
     void registroTabPreco(LeitorXML& leitor);
     void itemTabPreco(const QString& sCodTabela, const NoXML& item);
@@ -209,6 +218,10 @@ private:
     std::pair<QString, bool> fimDeExecucao(bool bComAvisos, const QString& sSucesso);
 
     ComandosImportacao* cmd_ = nullptr;  // of the file being imported
+    // The price tables as the current file writes them (their working copies
+    // during a price file).
+    QString sTabelasPreco_ = QStringLiteral("CAD0028");
+    QString sPrecos_ = QStringLiteral("CAD0088");
     int maximo_ = 0;
     int passo_ = 1;
     // Price rows written by the current price table (product, sequence): a row

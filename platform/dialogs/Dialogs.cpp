@@ -3,6 +3,7 @@
 #include "platform/dialogs/DialogsRoteirizados.h"
 
 #include <QMutex>
+#include <QThread>
 #include <atomic>
 
 namespace kivaro {
@@ -28,6 +29,8 @@ Dialogs& dialogs() {
 }
 
 void definirDialogs(Dialogs* d) { atual.store(d); }
+
+void Dialogs::aguardar(const QString&, qint64) { QThread::msleep(50); }
 
 void MensagemAviso(const QString& texto) {
     dialogs().mensagem(texto, QStringLiteral("Aviso"), Icone::Informacao, BotaoOk);

@@ -37,6 +37,13 @@ public:
     virtual QString senha(const QString& titulo, const QString& prompt) = 0;
     // Plain input box; returns the text typed, or `padrao` when cancelled.
     virtual QString entrada(const QString& titulo, const QString& prompt, const QString& padrao) = 0;
+    // A wait the user sits through on the user-interface thread (a save that
+    // meets another writer's lock): called again and again while it lasts,
+    // each call showing `texto` ("Aguarde...") and letting a moment pass;
+    // `msEsperando` counts from the start of the wait. fimAguardar() ends it.
+    // The default lets the moment pass without showing anything.
+    virtual void aguardar(const QString& texto, qint64 msEsperando);
+    virtual void fimAguardar() {}
 };
 
 // The process's current implementation (the scripted one until the user

@@ -3,6 +3,9 @@
 #include "platform/dialogs/TextosPadrao.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <QInputDialog>
@@ -123,5 +126,27 @@ QString DialogsQt::entrada(const QString& titulo, const QString& prompt, const Q
     });
     return resultado;
 }
+
+void DialogsQt::aguardar(const QString& texto, qint64 msEsperando) {
+    // Short waits pass unseen; a longer one shows the box.
+    if (!caixaAguarde_ && msEsperando >= 300) {
+        caixaAguarde_ = new QProgressDialog(texto, QString(), 0, 0, QApplication::activeWindow());
+        caixaAguarde_->setWindowTitle(QStringLiteral("Aguarde"));
+        caixaAguarde_->setWindowModality(Qt::ApplicationModal);
+        caixaAguarde_->setCancelButton(nullptr);
+        caixaAguarde_->setMinimumDuration(0);
+        caixaAguarde_->setAutoClose(false);
+        caixaAguarde_->setAutoReset(false);
+        caixaAguarde_->show();
+    } else if (caixaAguarde_ && caixaAguarde_->labelText() != texto) {
+        caixaAguarde_->setLabelText(texto);
+    }
+    // The windows repaint meanwhile; clicks and keys wait for the end.
+    QEventLoop laco;
+    QTimer::singleShot(100, &laco, &QEventLoop::quit);
+    laco.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void DialogsQt::fimAguardar() { delete caixaAguarde_.data(); }
 
 } // namespace kivaro

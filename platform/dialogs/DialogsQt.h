@@ -2,8 +2,11 @@
 
 #include "platform/dialogs/Dialogs.h"
 
+#include <QPointer>
+
 class QLineEdit;
 class QMessageBox;
+class QProgressDialog;
 
 namespace kivaro {
 
@@ -22,6 +25,13 @@ public:
     Botao mensagem(const QString& texto, const QString& titulo, Icone icone, Botoes botoes) override;
     QString senha(const QString& titulo, const QString& prompt) override;
     QString entrada(const QString& titulo, const QString& prompt, const QString& padrao) override;
+    // A modal "Aguarde" box with a busy bar, shown once the wait passes a
+    // moment; the windows keep painting meanwhile (user input is held back).
+    void aguardar(const QString& texto, qint64 msEsperando) override;
+    void fimAguardar() override;
+
+private:
+    QPointer<QProgressDialog> caixaAguarde_;
 };
 
 } // namespace kivaro

@@ -1,5 +1,7 @@
 #include "platform/dialogs/DialogsRoteirizados.h"
 
+#include <QThread>
+
 namespace kivaro {
 
 Botao DialogsRoteirizados::mensagem(const QString& texto, const QString& titulo, Icone icone, Botoes botoes) {
@@ -30,6 +32,37 @@ QString DialogsRoteirizados::entrada(const QString&, const QString&, const QStri
     QString s = entradas_.front();
     entradas_.pop_front();
     return s;
+}
+
+void DialogsRoteirizados::aguardar(const QString& texto, qint64) {
+    int momento = 0;
+    std::function<void(int)> passo;
+    {
+        QMutexLocker trava(&mutex_);
+        if (momentos_ == 0) esperas_ << texto;
+        momento = momentos_++;
+        passo = aoAguardar;
+    }
+    if (passo)
+        passo(momento);
+    else
+        QThread::msleep(5);
+}
+
+void DialogsRoteirizados::fimAguardar() {
+    QMutexLocker trava(&mutex_);
+    if (momentos_ > 0) ++terminadas_;
+    momentos_ = 0;
+}
+
+QStringList DialogsRoteirizados::esperas() const {
+    QMutexLocker trava(&mutex_);
+    return esperas_;
+}
+
+int DialogsRoteirizados::esperasTerminadas() const {
+    QMutexLocker trava(&mutex_);
+    return terminadas_;
 }
 
 void DialogsRoteirizados::responder(Botao b) {
@@ -71,6 +104,9 @@ void DialogsRoteirizados::limpar() {
     respostas_.clear();
     senhas_.clear();
     entradas_.clear();
+    esperas_.clear();
+    momentos_ = 0;
+    terminadas_ = 0;
 }
 
 } // namespace kivaro

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace kivaro {
@@ -24,6 +25,16 @@ public:
     Botao mensagem(const QString& texto, const QString& titulo, Icone icone, Botoes botoes) override;
     QString senha(const QString& titulo, const QString& prompt) override;
     QString entrada(const QString& titulo, const QString& prompt, const QString& padrao) override;
+    // Records the wait and runs the test's step (aoAguardar) instead of sleeping.
+    void aguardar(const QString& texto, qint64 msEsperando) override;
+    void fimAguardar() override;
+    // Run at each moment of a wait, with its number (0, 1, ...): a test releases
+    // the lock from here.
+    std::function<void(int)> aoAguardar;
+    // Texts of the waits shown (one per wait, not per moment) and how many
+    // ended.
+    QStringList esperas() const;
+    int esperasTerminadas() const;
 
     void responder(Botao b);               // next answer of a message box
     void responderSenha(const QString& s); // next answer of a password box
@@ -41,6 +52,9 @@ private:
     std::deque<Botao> respostas_;
     std::deque<QString> senhas_;
     std::deque<QString> entradas_;
+    QStringList esperas_;
+    int momentos_ = 0;
+    int terminadas_ = 0;
 };
 
 // Installs a scripted implementation for the lifetime of the object.

@@ -13,6 +13,8 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <atomic>
+#include <functional>
+#include <sqlite3.h>
 
 using namespace kivaro;
 using teste::BancoDeTeste;
@@ -207,6 +209,123 @@ TEST(Transacoes, DuasThreadsGravandoAoMesmoTempo) {
     EXPECT_EQ(valorUnico(QStringLiteral("SELECT VALOR FROM CAD0000 WHERE CODIGO='AI_CAD0011_CODIGO'")).toInt(),
               2 * porThread)
         << "every generator number handed out exactly once";
+}
+
+// ---- Another writer's lock ------------------------------------------------
+
+namespace {
+// A second connection to the same file that holds the write lock, as a long
+// import of another thread or process does.
+class OutroEscritor {
+public:
+    explicit OutroEscritor(const QString& banco) {
+        sqlite3_open_v2(QFile::encodeName(banco).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OutroEscritor() {
+        liberar();
+        sqlite3_close(db_);
+    }
+    void travar() {
+        ASSERT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        travado_ = true;
+    }
+    void liberar() {
+        if (travado_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        travado_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool travado_ = false;
+};
+} // namespace
+
+// A save of the user-interface thread that meets another writer's lock waits
+// with the "Aguarde" and gets through once the lock is free: the user never
+// sees "database is locked", whatever path the save takes.
+TEST(EsperaEscrita, GravacaoDaInterfaceAguardaEPassaQuandoATravaSeSolta) {
+    BancoDeTeste b;
+    struct Caso {
+        const char* nome;
+        std::function<void()> gravar;
+        const char* conferir;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"avulso", [] { executarSQL(QStringLiteral("INSERT INTO CAD0003 (CODIGO, NOME) VALUES (1, 'a')")); },
+         "SELECT NOME FROM CAD0003 WHERE CODIGO = 1", "a"},
+        {"preparado", [] { executarPreparado(QStringLiteral("INSERT INTO CAD0003 (CODIGO, NOME) VALUES (?, 'b')"), {2}); },
+         "SELECT NOME FROM CAD0003 WHERE CODIGO = 2", "b"},
+        {"nomeado",
+         [] { executarSQLNomeado(QStringLiteral("INSERT INTO CAD0003 (CODIGO, NOME) VALUES (:C, 'c')"), {{"C", 3}}); },
+         "SELECT NOME FROM CAD0003 WHERE CODIGO = 3", "c"},
+        {"transacao",
+         [] {
+             Transacao t;
+             executarSQL(QStringLiteral("INSERT INTO CAD0003 (CODIGO, NOME) VALUES (4, 'd')"));
+             t.commit();
+         },
+         "SELECT NOME FROM CAD0003 WHERE CODIGO = 4", "d"},
+        {"gerador", [] { AutoIncrement(QStringLiteral("AI_CAD0011_CODIGO")); },
+         "SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_CAD0011_CODIGO'", "1"},
+    };
+    OutroEscritor outro(b.caminho());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        b.dialogos().limpar();
+        outro.travar();
+        int momentos = 0;
+        b.dialogos().aoAguardar = [&](int momento) {
+            momentos = momento + 1;
+            if (momento == 2) outro.liberar();
+        };
+        EXPECT_NO_THROW(c.gravar());
+        b.dialogos().aoAguardar = nullptr;
+        EXPECT_EQ(momentos, 3) << "the save waited until the lock was released, and no longer";
+        EXPECT_EQ(b.dialogos().esperas(), QStringList{textoAguardeEscrita()});
+        EXPECT_EQ(b.dialogos().esperasTerminadas(), 1) << "the wait box is closed when the save gets through";
+        EXPECT_EQ(b.dialogos().textos(), QStringList{}) << "no error box";
+        EXPECT_EQ(valorUnico(QString::fromLatin1(c.conferir)).toString(), QString::fromLatin1(c.esperado));
+    }
+}
+
+// A background writer that sets a limit gives up after it, with the
+// database's error and no "Aguarde" (it tries again later, silently); the
+// limit ends with its scope.
+TEST(EsperaEscrita, EscritorDeFundoComLimiteDesisteSemAguarde) {
+    BancoDeTeste b;
+    OutroEscritor outro(b.caminho());
+    outro.travar();
+    QString erro;
+    bool depoisDoLimite = false;
+    QThread* t = QThread::create([&] {
+        try {
+            LimiteEsperaEscrita limite(50);
+            Transacao tr;
+        } catch (const ErroBanco& e) {
+            erro = e.mensagem();
+        }
+        Desconectar();
+    });
+    t->start();
+    t->wait();
+    delete t;
+    EXPECT_TRUE(erro.contains(QStringLiteral("locked"))) << erro.toStdString();
+    EXPECT_EQ(b.dialogos().esperas(), QStringList{});
+    // On the user-interface thread a limit works the same way.
+    try {
+        LimiteEsperaEscrita limite(20);
+        executarSQL(QStringLiteral("INSERT INTO CAD0003 (CODIGO, NOME) VALUES (9, 'z')"));
+    } catch (const ErroBanco&) {
+        depoisDoLimite = true;
+    }
+    EXPECT_TRUE(depoisDoLimite);
+    EXPECT_EQ(b.dialogos().esperas(), QStringList{});
+    // Without the limit the usual wait is back.
+    b.dialogos().aoAguardar = [&](int) { outro.liberar(); };
+    EXPECT_NO_THROW(executarSQL(QStringLiteral("INSERT INTO CAD0003 (CODIGO, NOME) VALUES (9, 'z')")));
+    b.dialogos().aoAguardar = nullptr;
+    EXPECT_EQ(b.dialogos().esperas().size(), 1);
 }
 
 // ---- Migrations -----------------------------------------------------------

@@ -1,9 +1,12 @@
 // The Qt side of the Windows hot keys and mail hand-over: what the Windows
-// units receive from the program's key sequences and messages.
+// units receive from the program's key sequences and messages; the wait box.
+#include "platform/dialogs/DialogsQt.h"
 #include "platform/os/EntregaEmailMapi.h"
 #include "platform/os/TeclasGlobais.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
 
 #include <gtest/gtest.h>
 
@@ -60,4 +63,26 @@ TEST(EntregaMapi, MensagemLevaCadaEnderecoEOPrimeiroAnexo) {
     EXPECT_TRUE(s.destinatarios.empty());
     EXPECT_EQ(s.remetenteEndereco, "rep@empresa.com");
     EXPECT_EQ(s.remetenteNome, "ignorado sem endereço");
+}
+
+// The wait of a save behind another writer: nothing shows for a short wait; a
+// longer one shows a modal "Aguarde" box with the text, which the end closes.
+TEST(CaixaAguarde, AparecePassadoUmMomentoESomeNoFim) {
+    auto caixas = [] {
+        QList<QProgressDialog*> r;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) r << p;
+        return r;
+    };
+    kivaro::DialogsQt d;
+    const QString texto = QStringLiteral("Aguarde... teste");
+    d.aguardar(texto, 0);
+    EXPECT_TRUE(caixas().isEmpty());
+    d.aguardar(texto, 500);
+    d.aguardar(texto, 600);
+    ASSERT_EQ(caixas().size(), 1);
+    EXPECT_EQ(caixas().first()->labelText(), texto);
+    EXPECT_EQ(caixas().first()->windowModality(), Qt::ApplicationModal);
+    d.fimAguardar();
+    EXPECT_TRUE(caixas().isEmpty());
 }

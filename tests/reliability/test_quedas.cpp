@@ -78,7 +78,9 @@ Estado lerEstado(const QString& banco) {
             QStringList tabelas;
             while (q.next()) tabelas << q.value(0).toString();
             for (const QString& t : tabelas) {
-                if (kFora.contains(t, Qt::CaseInsensitive)) continue;
+                // Working tables of a file cut short are no table of the
+                // program's: only the next run's start drops them.
+                if (kFora.contains(t, Qt::CaseInsensitive) || t.endsWith(QStringLiteral("_NOVO"))) continue;
                 QSqlQuery l(db);
                 l.exec(QStringLiteral("SELECT * FROM ") + t);
                 QStringList linhas;

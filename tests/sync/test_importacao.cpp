@@ -1,6 +1,9 @@
 // The import of the download files: small input files → the rows they leave.
 #include "ImportacaoTeste.h"
 
+#include <QTemporaryFile>
+#include <sqlite3.h>
+
 using namespace kivaro;
 using kivaro::teste::ComSincronizacao;
 
@@ -275,6 +278,72 @@ TEST_F(Importacao, TabelasDePrecoComItensValidados) {
               (QStringList{"KEEP|100|1|~|~|9", "T1|100|1|01|P|10.5", "T1|100|2|~|~|9"}));
 }
 
+// A price file rewrites its tables on working copies, committed a few rows at
+// a time: between those commits another connection writes without waiting and
+// still sees the tables as they were; the new prices appear all together at
+// the end. A file that fails halfway leaves the tables as they were and no
+// working table behind.
+TEST_F(Importacao, PrecosEmLotesCurtosAparecemDeUmaVez) {
+    xml("CAD0030.XML", produto("100", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos());
+    executarSQL("INSERT INTO CAD0028 (CODIGO, NOME, ATIVO) VALUES ('KEEP', 'Mantida', 'S'), ('T1', 'Velha', 'S')");
+    executarSQL("INSERT INTO CAD0088 (CODTABPRECO, CODPRODUTO, CODSEQ, PRECO) VALUES ('KEEP', 100, 1, 9), ('T1', 100, 50, 1)");
+    const QString indices = um("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name IN ('CAD0028', 'CAD0088')");
+    auto arquivoPrecos = [&](int itens, const QString& ultimoPreco) {
+        QString s;
+        for (int i = 1; i <= itens; ++i)
+            s += QStringLiteral("<item><codproduto>100</codproduto><preco>%1</preco><codseq>%2</codseq></item>")
+                     .arg(i == itens ? ultimoPreco : QString::number(i))
+                     .arg(i);
+        xml("CAD0028.XML", "<mestre><codigo>T1</codigo><nome>Nova</nome><fator>1</fator><ativo>S</ativo><itens>" + s +
+                               "</itens></mestre>");
+    };
+    const QString precos = QStringLiteral("SELECT CODTABPRECO, CODSEQ, PRECO FROM CAD0088 ORDER BY CODTABPRECO, CODSEQ");
+    const QString tabelas = QStringLiteral("SELECT CODIGO, NOME, ATIVO FROM CAD0028 ORDER BY CODIGO");
+    const QString trabalho = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%\\_NOVO' ESCAPE '\\'");
+    const QStringList precosAntes = linhas(precos), tabelasAntes = linhas(tabelas);
+
+    sqlite3* outro = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(banco.caminho()).constData(), &outro, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(outro, 0);
+    dm->FiLinhasPorTransacao = 3;
+    int lotes = 0, gravadas = 0;
+    dm->aoConfirmarLote = [&] {
+        ++lotes;
+        const QByteArray sql = "INSERT INTO CAD0003 (CODIGO, NOME) VALUES (" + QByteArray::number(1000 + ++gravadas) + ", 'x')";
+        EXPECT_EQ(sqlite3_exec(outro, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(outro);
+        EXPECT_EQ(linhas(precos), precosAntes);
+        EXPECT_EQ(linhas(tabelas), tabelasAntes);
+    };
+    // The last price is no number: the whole file fails.
+    arquivoPrecos(10, QStringLiteral("abc"));
+    EXPECT_FALSE(dm->XMLDOWNTabPreco());
+    EXPECT_GE(lotes, 2);
+    EXPECT_EQ(linhas(precos), precosAntes);
+    EXPECT_EQ(linhas(tabelas), tabelasAntes);
+    EXPECT_EQ(um(trabalho), "0");
+
+    // Good, the same file's prices arrive at once, the other table's kept.
+    lotes = 0;
+    arquivoPrecos(10, QStringLiteral("10"));
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    EXPECT_GE(lotes, 2);
+    EXPECT_EQ(um("SELECT COUNT(*) || '|' || SUM(PRECO) FROM CAD0088 WHERE CODTABPRECO = 'T1'"), "10|55");
+    EXPECT_EQ(linhas(tabelas), (QStringList{"KEEP|Mantida|N", "T1|Nova|S"}));
+    EXPECT_EQ(um("SELECT PRECO FROM CAD0088 WHERE CODTABPRECO = 'KEEP'"), "9");
+    EXPECT_EQ(um(trabalho), "0");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name IN ('CAD0028', 'CAD0088')"), indices)
+        << "the tables keep their indexes";
+    EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0003 WHERE CODIGO > 1000"), QString::number(gravadas));
+    // And again: the working copies start from what is there now.
+    dm->aoConfirmarLote = nullptr;
+    arquivoPrecos(4, QStringLiteral("4"));
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0088"), "5");
+    sqlite3_close(outro);
+}
+
 TEST_F(Importacao, HistoricoRepetidoFicaNumaLinha) {
     xml("CAD0125.XML", "<pedido><codigo>55</codigo><data>2024-03-01</data><codstatus>1</codstatus><vlrfaturado>10</vlrfaturado></pedido>"
                        "<pedido><codigo>56</codigo><data>01/04/2024</data><codstatus>1</codstatus></pedido>"
@@ -515,6 +584,82 @@ TEST_F(Importacao, AninhamentoProfundoRecusadoSemDerrubarOPrograma) {
             EXPECT_THROW(leitor.lerElemento(), ErroXML);
         }
     }
+}
+
+// The import reads the working copy that the check wrote, not the XML: every
+// record must come out of it as the XML reader gives it (texts split by
+// entities and CDATA, nesting, Windows-1252, names with many repetitions,
+// skipped elements), and a torn copy is an error, never a short file.
+TEST_F(Importacao, CopiaDeTrabalhoLeOsMesmosRegistrosQueOArquivo) {
+    auto arvore = [](const NoXML& n, auto&& self) -> QString {
+        QString r = n.nome + QLatin1Char('[') + n.texto + QLatin1Char(']');
+        for (const NoXML& f : n.filhos) r += QLatin1Char('(') + self(f, self) + QLatin1Char(')');
+        return r;
+    };
+    // Every record read whole, except those named "pula", which are skipped.
+    auto ler = [&](LeitorXML& l) {
+        QStringList r;
+        while (l.proximoFilho()) {
+            if (l.nome() == u"pula") {
+                l.pular();
+                r << QStringLiteral("-");
+                continue;
+            }
+            r << arvore(l.lerElemento(), arvore);
+        }
+        l.terminar();
+        return r;
+    };
+    QByteArray muitos;
+    for (int i = 0; i < 3000; ++i) muitos += "<r" + QByteArray::number(i % 700) + ">v" + QByteArray::number(i) + "</r" +
+                                             QByteArray::number(i % 700) + ">";
+    const QByteArray casos[] = {
+        "<?xml version=\"1.0\"?><raiz> <a><b>1</b> <c>x &amp; y</c><d><![CDATA[<z>]]> fim</d></a>\n<pula><q>9</q></pula>"
+        "<a><b/><c>&#233;&lt;</c></a></raiz>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><raiz><a><n>\x93" "aspas\x94 \x80 \xe9</n></a></raiz>",
+        "<raiz><a><b><c><d><e>fundo</e></d></c></b></a><pula/><a/></raiz>",
+        "<raiz><a>" + muitos + "</a><a>" + QByteArray(300000, 'x') + "</a></raiz>",
+    };
+    const QString caminho = QDir(pastaDown()).filePath("copia.xml");
+    for (const QByteArray& doc : casos) {
+        SCOPED_TRACE(doc.left(60).toStdString());
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(doc);
+        f.close();
+        LeitorXML direto(caminho);
+        const QStringList esperado = ler(direto);
+        QTemporaryFile copia;
+        ASSERT_TRUE(copia.open());
+        int qtde = 0;
+        ASSERT_EQ(VerificarXML(caminho, &qtde, &copia), QString());
+        EXPECT_EQ(qtde, esperado.size());
+        LeitorXML daCopia(&copia);
+        EXPECT_EQ(ler(daCopia), esperado);
+        // Cut anywhere, the copy is refused.
+        const qint64 tamanho = copia.size();
+        for (qint64 corte : {tamanho - 1, tamanho / 2, qint64(3)}) {
+            copia.resize(corte);
+            EXPECT_THROW(
+                {
+                    LeitorXML cortada(&copia);
+                    ler(cortada);
+                },
+                ErroXML)
+                << corte;
+        }
+    }
+}
+
+// The working copy goes with the import, whether it went well or not.
+TEST_F(Importacao, CopiaDeTrabalhoNaoFicaNaPasta) {
+    xml("CAD0124.XML", "<statu><codigo>3</codigo><nome>Faturado</nome></statu>");
+    EXPECT_TRUE(dm->XMLDOWNStatusPedido());
+    arquivo("CAD0124.XML", "<?xml version=\"1.0\"?><raiz><statu><codigo>3</codigo></raiz>");
+    EXPECT_FALSE(dm->XMLDOWNStatusPedido());
+    xml("CAD0038.XML", "<mestre><codigo>1</codigo><nome>x</nome><dia>abc</dia></mestre>");
+    EXPECT_FALSE(dm->XMLDOWNPrazo()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(QDir(pastaDown()).entryList(QDir::Files), (QStringList{"CAD0038.XML", "CAD0124.XML"}));
 }
 
 TEST_F(Importacao, ValorGrandeDemaisRecusado) {
