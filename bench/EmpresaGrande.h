@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kivaro::bench {
 
@@ -70,6 +72,23 @@ inline bool prepararEmpresaGrande(const QString& destino, const QString& gerador
     }
     std::printf("empresa grande gerada e importada em %.1f s (%s)\n", relogio.elapsed() / 1000.0, qPrintable(destino));
     return true;
+}
+
+// "--banco FILE" keeps the large company's database between runs (a file in
+// `dir` when absent); "--vezes N" sets the repetitions.
+struct OpcoesEmpresaGrande {
+    QString banco;
+    int vezes;
+};
+
+inline OpcoesEmpresaGrande lerOpcoes(int argc, char** argv, int vezesPadrao, const QTemporaryDir& dir) {
+    OpcoesEmpresaGrande o{QString(), vezesPadrao};
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--banco") == 0) o.banco = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--vezes") == 0) o.vezes = std::max(1, std::atoi(argv[++i]));
+    }
+    if (o.banco.isEmpty()) o.banco = dir.filePath(QStringLiteral("empresa-grande/NAVELIS"));
+    return o;
 }
 
 } // namespace kivaro::bench

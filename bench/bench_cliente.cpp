@@ -3,6 +3,7 @@
 // detail changes. Each next to a raw baseline measured in the same run: the
 // same rows read with prepared SELECTs, the same changes written with
 // prepared statements in one transaction.
+#include "bench/Medida.h"
 #include "bench/BancoBench.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "db/Esquema.h"
@@ -27,7 +28,7 @@ using namespace kivaro;
 
 namespace {
 
-double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+using bench::ms;
 
 double mediana(std::vector<qint64> v) {
     std::sort(v.begin(), v.end());

@@ -1,6 +1,7 @@
 // The sales history over 100,000 orders: "Buscar..." for "Todos" over a year
 // and one search keystroke, next to the raw SELECT of the same rows read in
 // the same run.
+#include "bench/Medida.h"
 #include "bench/BancoBench.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "db/Esquema.h"
@@ -22,7 +23,7 @@
 using namespace kivaro;
 
 namespace {
-double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+using bench::ms;
 } // namespace
 
 int main(int argc, char** argv) {

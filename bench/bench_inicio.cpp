@@ -5,6 +5,7 @@
 //
 //   bench_inicio [--banco FILE] [--vezes N]
 // FILE keeps the large company's database between runs (made on first use).
+#include "bench/Medida.h"
 #include "bench/EmpresaGrande.h"
 #include "db/UDMPrincipal.h"
 #include "platform/os/PastaPrograma.h"
@@ -18,7 +19,7 @@ using namespace kivaro;
 
 namespace {
 
-double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+using bench::ms;
 
 double mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -29,14 +30,8 @@ double mediana(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString guardado;
-    int vezes = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--banco") == 0) guardado = QString::fromLocal8Bit(argv[++i]);
-        else if (qstrcmp(argv[i], "--vezes") == 0) vezes = std::max(1, std::atoi(argv[++i]));
-    }
     QTemporaryDir dir;
-    if (guardado.isEmpty()) guardado = dir.filePath(QStringLiteral("empresa-grande/NAVELIS"));
+    const auto [guardado, vezes] = bench::lerOpcoes(argc, argv, 5, dir);
     if (!bench::prepararEmpresaGrande(guardado, QStringLiteral(KIVARO_DATA_GENERATOR))) return 1;
     const QString pasta = dir.filePath(QStringLiteral("programa"));
     QDir().mkpath(pasta + QStringLiteral("/data"));

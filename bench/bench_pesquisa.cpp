@@ -4,6 +4,7 @@
 // grid, next to raw SELECTs of the same rows read in the same run (through Qt
 // SQL and through the SQLite C API).
 #include "bench/BancoBench.h"
+#include "bench/Medida.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "common/ConfiguracaoPesquisa.h"
 #include "common/ui/UPesquisaGeral.h"
@@ -29,17 +30,8 @@ using namespace kivaro;
 
 namespace {
 
-// Notes the first paint of a widget.
-class Pintura : public QObject {
-public:
-    bool pintou = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) pintou = true;
-        return false;
-    }
-};
-
-double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+using bench::ms;
+using bench::Pintura;
 
 } // namespace
 

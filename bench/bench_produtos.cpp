@@ -6,11 +6,13 @@
 //   bench_produtos [--banco FILE] [--vezes N]
 // FILE keeps the large company's database between runs (made on first use).
 #include "bench/EmpresaGrande.h"
+#include "bench/Medida.h"
 #include "common/AdaptadoresRecordSet.h"
 #include "db/UDMPrincipal.h"
 #include "platform/os/HoraLocal.h"
 #include "platform/os/PastaPrograma.h"
 #include "platform/widgets/DataGrid.h"
+#include "registers/CAD0030DM.h"
 #include "registers/ui/CAD0030.h"
 
 #include <QApplication>
@@ -25,26 +27,9 @@ using namespace kivaro;
 
 namespace {
 
-// The list's statement, as its data module reads it.
-const char* const comandoLista =
-    "SELECT DISTINCT A.CODIGO, A.PRODUTO, A.NOME, A.COMPLEMENTO, B.CODCOR, BB.NOME AS NOMECOR, "
-    "       A.PCOVENDA, A.ESTOQUE "
-    "  FROM CAD0030 A "
-    "  LEFT JOIN CAD0031 B ON B.CODPRODUTO = A.CODIGO AND B.ATIVO = 'S' "
-    "  LEFT JOIN CAD0003 BB ON BB.CODIGO = B.CODCOR "
-    " WHERE A.PRODUTO IS NOT NULL AND A.ATIVO = 'S' "
-    " ORDER BY A.PRODUTO, A.NOME, B.CODCOR";
 
-class Pintura : public QObject {
-public:
-    bool pintou = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) pintou = true;
-        return false;
-    }
-};
-
-double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+using bench::ms;
+using bench::Pintura;
 
 double mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -57,7 +42,7 @@ long long brutoQt(qint64& ns) {
     long long n = 0;
     QSqlQuery q(conexao());
     q.setForwardOnly(true);
-    q.exec(QString::fromLatin1(comandoLista));
+    q.exec(TDMCAD0030::ComandoLista());
     while (q.next()) {
         for (int c = 0; c < 8; ++c) (void)q.value(c);
         ++n;
@@ -72,7 +57,8 @@ long long brutoC(qint64& ns) {
     r.start();
     long long n = 0;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, comandoLista, -1, &st, nullptr);
+    const QByteArray comando = TDMCAD0030::ComandoLista().toUtf8();
+    sqlite3_prepare_v2(db, comando.constData(), -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < 8; ++c) {
             switch (sqlite3_column_type(st, c)) {
@@ -95,14 +81,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     prepararHoraLocal();  // as the program does at start
-    QString guardado;
-    int vezes = 3;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--banco") == 0) guardado = QString::fromLocal8Bit(argv[++i]);
-        else if (qstrcmp(argv[i], "--vezes") == 0) vezes = std::max(1, std::atoi(argv[++i]));
-    }
     QTemporaryDir dir;
-    if (guardado.isEmpty()) guardado = dir.filePath(QStringLiteral("empresa-grande/NAVELIS"));
+    const auto [guardado, vezes] = bench::lerOpcoes(argc, argv, 3, dir);
     if (!bench::prepararEmpresaGrande(guardado, QStringLiteral(KIVARO_DATA_GENERATOR))) return 1;
     definirPastaPrograma(dir.path());
     QDir().mkpath(dir.filePath(QStringLiteral("data")));

@@ -37,6 +37,17 @@ QString ArquivoImagemProduto(const QString& sPasta, const QString& sProduto, con
     return QDir(sPasta).filePath(nome);
 }
 
+QString TDMCAD0030::ComandoLista() {
+    return QStringLiteral(
+        "SELECT DISTINCT A.CODIGO, A.PRODUTO, A.NOME, A.COMPLEMENTO, B.CODCOR, BB.NOME AS NOMECOR, "
+        "       A.PCOVENDA, A.ESTOQUE "
+        "  FROM CAD0030 A "
+        "  LEFT JOIN CAD0031 B ON B.CODPRODUTO = A.CODIGO AND B.ATIVO = 'S' "
+        "  LEFT JOIN CAD0003 BB ON BB.CODIGO = B.CODCOR "
+        " WHERE A.PRODUTO IS NOT NULL AND A.ATIVO = 'S' "
+        " ORDER BY A.PRODUTO, A.NOME, B.CODCOR");
+}
+
 TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
     // The settings record first: the price and quantity formats follow the
     // company's decimal places.
@@ -44,14 +55,7 @@ TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
     FsNomeTabela = QStringLiteral("CAD0030");
     FsModulo = QStringLiteral("CAD0030");
     FsCampoChave = QStringLiteral("CODIGO");
-    cdsTABM1.setCommandText(QStringLiteral(
-        "SELECT DISTINCT A.CODIGO, A.PRODUTO, A.NOME, A.COMPLEMENTO, B.CODCOR, BB.NOME AS NOMECOR, "
-        "       A.PCOVENDA, A.ESTOQUE "
-        "  FROM CAD0030 A "
-        "  LEFT JOIN CAD0031 B ON B.CODPRODUTO = A.CODIGO AND B.ATIVO = 'S' "
-        "  LEFT JOIN CAD0003 BB ON BB.CODIGO = B.CODCOR "
-        " WHERE A.PRODUTO IS NOT NULL AND A.ATIVO = 'S' "
-        " ORDER BY A.PRODUTO, A.NOME, B.CODCOR"));
+    cdsTABM1.setCommandText(ComandoLista());
     cdsTABM1.setUpdateTable(QStringLiteral("CAD0030"));
     cdsTABM1.addField(FieldDef::integer("CODIGO").asKey().hidden());
     cdsTABM1.addField(FieldDef::text("PRODUTO", 15).withLabel(QStringLiteral("Produto")));

@@ -20,6 +20,8 @@ class TDMCAD0030 : public TDMPADRAO001 {
     Q_OBJECT
 public:
     explicit TDMCAD0030(QObject* parent = nullptr);
+    // The list's statement, as the list reads it.
+    static QString ComandoLista();
 
 private:
     QHash<qlonglong, QString> tamanhos_;   // sizes by product, read once per list

@@ -1,0 +1,21 @@
+#pragma once
+
+// Small pieces every window benchmark uses: milliseconds from a timer's
+// nanoseconds, and a filter that notes a widget's first paint.
+#include <QEvent>
+#include <QObject>
+
+namespace kivaro::bench {
+
+inline double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+
+class Pintura : public QObject {
+public:
+    bool pintou = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) pintou = true;
+        return false;
+    }
+};
+
+} // namespace kivaro::bench
