@@ -176,6 +176,9 @@ public:
     // Told (on the importing thread) after each of those transactions is
     // committed, with no write lock held.
     std::function<void()> aoConfirmarLote;
+    // How each file is checked and decoded, on a thread of its own, ahead of
+    // the rows being written (tests shorten its queue).
+    LeituraParalela leituraArquivos;
 
     // What ends the application after the first receive (tests replace it).
     static std::function<void()> encerrarAplicacao;
