@@ -76,7 +76,7 @@ QString HashArquivo(const QString& sCaminho) {
     QFile f(sCaminho);
     if (!f.open(QIODevice::ReadOnly))
         throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(sCaminho, f.errorString()));
-    QCryptographicHash h(QCryptographicHash::Sha256);
+    QCryptographicHash h(kHashArquivos);
     if (!h.addData(&f)) throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(sCaminho, f.errorString()));
     return QString::fromLatin1(h.result().toHex());
 }

@@ -3,7 +3,9 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -167,7 +169,7 @@ std::unique_ptr<QIODevice> fonte(QIODevice& arquivo) {
 class LeituraContada : public QIODevice {
 public:
     LeituraContada(QIODevice* origem, bool comHash) : origem_(origem) {
-        if (comHash) hash_.emplace(QCryptographicHash::Sha256);
+        if (comHash) hash_.emplace(kHashArquivos);
         open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return true; }
@@ -529,7 +531,8 @@ LeitorXML::Evento LeitorXML::proximoCopia() {
             if (!encher(4)) throw truncada;
             const quint32 id = inteiro();
             if (id >= nomesCopia_.size()) throw truncada;
-            nome_ = nomesCopia_[id];
+            nomeCopia_ = &nomesCopia_[id];
+            nome_ = *nomeCopia_;
             return Evento::Inicio;
         }
         case kTexto: {
@@ -570,18 +573,26 @@ QString LeitorXML::nome(QStringView sNome) {
 }
 
 NoXML LeitorXML::lerElemento() {
-    // Without recursion: the open elements are kept on a stack of their own,
-    // bounded, so that no nesting can exhaust the thread's stack.
-    std::vector<NoXML> pilha(1);
-    pilha.back().nome = nome(nome_);
+    // Without recursion: the elements are kept in a list of their own, the
+    // open ones marked, bounded, so that no nesting can exhaust the thread's
+    // stack. A closed element's children are the elements after it in the
+    // list: they go into it at once, in a vector of their exact size.
+    const bool daCopia = copia_ || paralelo_;
+    auto novo = [&] {
+        plano_.emplace_back();
+        plano_.back().nome = daCopia ? *nomeCopia_ : nome(nome_);
+        abertos_.push_back(plano_.size() - 1);
+    };
+    plano_.clear();
+    abertos_.clear();
+    novo();
     qsizetype tamanho = 0;
     for (;;) {
         switch (proximo()) {
         case Evento::Inicio:
-            if (pilha.size() >= kProfundidadeMaximaRegistro)
+            if (abertos_.size() >= kProfundidadeMaximaRegistro)
                 throw erroPosicao(QStringLiteral("Elementos aninhados demais (mais de %1 níveis)").arg(kProfundidadeMaximaRegistro));
-            pilha.emplace_back();
-            pilha.back().nome = nome(nome_);
+            novo();
             break;
         case Evento::Texto:
             // A record is a few fields of short text; one holding megabytes is
@@ -589,13 +600,18 @@ NoXML LeitorXML::lerElemento() {
             if ((tamanho += texto_.size()) > kTamanhoMaximoRegistro)
                 throw erroPosicao(
                     QStringLiteral("Registro com texto grande demais (mais de %1 MB)").arg(kTamanhoMaximoRegistro >> 20));
-            pilha.back().texto += texto_;
+            plano_[abertos_.back()].texto += texto_;
             break;
         case Evento::Fim: {
-            if (pilha.size() == 1) return std::move(pilha.back());
-            NoXML f = std::move(pilha.back());
-            pilha.pop_back();
-            pilha.back().filhos.push_back(std::move(f));
+            const size_t i = abertos_.back();
+            abertos_.pop_back();
+            if (plano_.size() > i + 1) {
+                std::vector<NoXML>& filhos = plano_[i].filhos;
+                filhos.reserve(plano_.size() - i - 1);
+                std::move(plano_.begin() + static_cast<std::ptrdiff_t>(i) + 1, plano_.end(), std::back_inserter(filhos));
+                plano_.resize(i + 1);
+            }
+            if (abertos_.empty()) return std::move(plano_.front());
             break;
         }
         case Evento::FimDocumento: conferir(); throw ErroXML(QStringLiteral("Fim inesperado do documento"));

@@ -2,6 +2,7 @@
 
 #include "platform/Erro.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <QStringView>
@@ -28,6 +29,12 @@ struct NoXML {
     // Index of the first child of that name, -1 when there is none.
     int indice(QStringView sNome) const;
 };
+
+// The hash that recognises a download file already imported (a file
+// committed by a run cut short before deleting it): BLAKE2b-256, as strong as
+// SHA-256 and a few times faster. A record of another hash only means the
+// file is imported again, which changes nothing.
+inline constexpr QCryptographicHash::Algorithm kHashArquivos = QCryptographicHash::Blake2b_256;
 
 // Download files are a root, records and their fields, a few levels deep; a
 // file nested deeper is refused instead of being read.
@@ -56,7 +63,7 @@ public:
 struct LeituraParalela {
     qsizetype bytesPorBloco = 256 << 10;
     int blocosNaFila = 8;
-    // SHA-256 of the file's bytes, taken as they are read (see hash()).
+    // The hash of the file's bytes, taken as they are read (see hash()).
     bool hash = true;
 };
 
@@ -95,8 +102,8 @@ public:
     // Checks that the rest of the file is well formed.
     void terminar();
 
-    // Read on a thread of its own: the SHA-256 of the file's bytes in
-    // hexadecimal, once terminar() has returned; empty before.
+    // Read on a thread of its own: the hash of the file's bytes
+    // (kHashArquivos) in hexadecimal, once terminar() has returned; empty before.
     QString hash() const;
     // Read on a thread of its own: lets the thread check the rest of the file
     // (dropping what it decodes) and gives its refusal; empty when the file
@@ -127,9 +134,15 @@ private:
     QByteArray janela_;
     qsizetype pos_ = 0;
     std::vector<QString> nomesCopia_;
-    // The current event's name and text.
+    // The current event's name and text (read from the copy or the thread's
+    // blocks, the name is also one of nomesCopia_).
     QStringView nome_;
     QStringView texto_;
+    const QString* nomeCopia_ = nullptr;
+    // lerElemento's work space, kept between records: the elements read and
+    // not yet placed in their parent, and the open ones among them.
+    std::vector<NoXML> plano_;
+    std::vector<size_t> abertos_;
     // The thread reading the file (see LeitorXML.cpp).
     struct Paralelo;
     std::unique_ptr<Paralelo> paralelo_;

@@ -245,7 +245,7 @@ private:
     std::unique_ptr<ThDOWNImagem> TrDOWNImagem;
 };
 
-// SHA-256 of a file's bytes, in hexadecimal. Throws Erro when it cannot be read.
+// The hash of a file's bytes (kHashArquivos), in hexadecimal. Throws Erro when it cannot be read.
 QString HashArquivo(const QString& sCaminho);
 // Forgets the imported-file records (ARQUIVOIMPORTADO) whose file is no longer
 // in the folder: only a file committed and still present is skipped.
