@@ -182,12 +182,10 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
             }
             leitor->terminar();
             if (achou && permil != 1000) emit progressoPosicao(1000);
-        } catch (const AbortSilencioso&) {
-            throw;
         } catch (const ErroArquivoXML& e) {
             FsMsgErro += prefixo + e.mensagem();
             Abort();
-        } catch (const std::exception&) {
+        } catch (...) {
             // The file is checked whole before its fault is told: a malformed
             // file reports its own fault, whatever its records did before.
             const QString erroXML = leitor ? leitor->erroDoArquivo() : QString();
@@ -199,6 +197,7 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
         }
         if (hash.isEmpty()) hash = leitor->hash();
         leitor.reset();
+        if (hash.isEmpty()) hash = HashArquivo(caminho);  // a reading told not to hash
         cmd->gravarGeradores();
         cmd_ = nullptr;
         cmd.reset();  // its statements name the working tables
