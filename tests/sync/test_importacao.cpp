@@ -586,10 +586,11 @@ TEST_F(Importacao, AninhamentoProfundoRecusadoSemDerrubarOPrograma) {
     }
 }
 
-// The import reads the working copy that the check wrote, not the XML: every
-// record must come out of it as the XML reader gives it (texts split by
-// entities and CDATA, nesting, Windows-1252, names with many repetitions,
-// skipped elements), and a torn copy is an error, never a short file.
+// The copy the check writes, and the blocks the reader's thread decodes, are
+// read instead of the XML: every record must come out of them as the XML
+// reader gives it (texts split by entities and CDATA, nesting, Windows-1252,
+// names with many repetitions, skipped elements), and a torn copy is an
+// error, never a short file.
 TEST_F(Importacao, CopiaDeTrabalhoLeOsMesmosRegistrosQueOArquivo) {
     auto arvore = [](const NoXML& n, auto&& self) -> QString {
         QString r = n.nome + QLatin1Char('[') + n.texto + QLatin1Char(']');
@@ -660,7 +661,7 @@ TEST_F(Importacao, CopiaDeTrabalhoLeOsMesmosRegistrosQueOArquivo) {
     }
 }
 
-// The working copy goes with the import, whether it went well or not.
+// Nothing of the reading is left in the folder, whether the import went well or not.
 TEST_F(Importacao, CopiaDeTrabalhoNaoFicaNaPasta) {
     xml("CAD0124.XML", "<statu><codigo>3</codigo><nome>Faturado</nome></statu>");
     EXPECT_TRUE(dm->XMLDOWNStatusPedido());
