@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 namespace kivaro {
 
@@ -77,7 +76,7 @@ QString HashArquivo(const QString& sCaminho) {
     QFile f(sCaminho);
     if (!f.open(QIODevice::ReadOnly))
         throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(sCaminho, f.errorString()));
-    QCryptographicHash h(QCryptographicHash::Sha256);
+    QCryptographicHash h(kHashArquivos);
     if (!h.addData(&f)) throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(sCaminho, f.errorString()));
     return QString::fromLatin1(h.result().toHex());
 }
@@ -116,67 +115,89 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     const QString prefixo = QLatin1Char(' ') + sArquivo + QStringLiteral(": ");
     const QString nomeRegistro = sArquivo.toUpper();
     QString hash;
+    std::unique_ptr<LeitorXML> leitor;
+    int permil = -1;  // the bar's position, in thousandths of the file's bytes
     try {
-        hash = HashArquivo(caminho);
+        if (QFile f(caminho); !f.open(QIODevice::ReadOnly))
+            throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()));
         // Committed by a run that ended before deleting it: not imported again.
-        if (valorUnico(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOIMPORTADO WHERE NOME = ? AND HASH = ?"),
-                       {nomeRegistro, hash})
-                .toInt() > 0) {
-            if (QFile::remove(caminho))
-                executarSQL(QStringLiteral("DELETE FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro});
-            return true;
+        // (Only then is the file hashed beforehand; otherwise its hash is taken
+        // as it is read.)
+        if (valorUnico(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro}).toInt() > 0) {
+            hash = HashArquivo(caminho);
+            if (valorUnico(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOIMPORTADO WHERE NOME = ? AND HASH = ?"),
+                           {nomeRegistro, hash})
+                    .toInt() > 0) {
+                if (QFile::remove(caminho))
+                    executarSQL(QStringLiteral("DELETE FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro});
+                return true;
+            }
         }
-        // The file is read and checked before the transaction, into a working
-        // copy that needs no more decoding: the write lock is held only while
-        // the rows are written. (The copy is removed when done; one left by a
-        // run cut short ends in ".parcial" and goes at the next run's start.)
-        QTemporaryFile copia(QDir(QFileInfo(caminho).path()).filePath(nomeRegistro + QStringLiteral(".XXXXXX.parcial")));
-        if (!copia.open())
-            throw Erro(QStringLiteral("Não foi possível criar a cópia de trabalho do arquivo: ") + copia.errorString());
-        int qtde = 0;
-        const QString erroXML = VerificarXML(caminho, &qtde, &copia);
-        if (!erroXML.isEmpty()) {
-            FsMsgErro += prefixo + erroXML;
-            Abort();
-        }
-        // A file that rewrites large tables does so on working copies, in
-        // short transactions; they take the tables' places at the commit.
-        if (!tabelasTrabalho.isEmpty()) {
-            trabalhoCriado = true;
-            for (const QString& t : tabelasTrabalho) criarTabelaTrabalho(t, FiLinhasPorTransacao);
-            if (tabelasTrabalho.contains(QStringLiteral("CAD0028"))) sTabelasPreco_ = nomeTabelaTrabalho(QStringLiteral("CAD0028"));
-            if (tabelasTrabalho.contains(QStringLiteral("CAD0088"))) sPrecos_ = nomeTabelaTrabalho(QStringLiteral("CAD0088"));
-        }
-        IniciaTransacao(td, 1);
-        cmd = std::make_unique<ComandosImportacao>();
-        cmd_ = cmd.get();
-        if (!tabelasTrabalho.isEmpty()) cmd->confirmarEmLotes(&td, FiLinhasPorTransacao, aoConfirmarLote);
-        {
-            LeitorXML leitor(&copia);
+        // The file is checked and decoded on a thread of its own while its
+        // records are written: a fault found in it ends the import as if it
+        // had been found before (see below), and the rows written by then are
+        // rolled back.
+        try {
+            leitor = std::make_unique<LeitorXML>(caminho, leituraArquivos);
+            leitor->aoAvancar([this, &permil](qint64 lidos, qint64 total) {
+                const int p = total > 0 ? static_cast<int>(std::min<qint64>(1000, lidos * 1000 / total)) : 1000;
+                if (p == permil || permil < 0) return;
+                permil = p;
+                emit progressoPosicao(p);
+            });
+            // A file that rewrites large tables does so on working copies, in
+            // short transactions; they take the tables' places at the commit.
+            if (!tabelasTrabalho.isEmpty()) {
+                trabalhoCriado = true;
+                for (const QString& t : tabelasTrabalho) criarTabelaTrabalho(t, FiLinhasPorTransacao);
+                if (tabelasTrabalho.contains(QStringLiteral("CAD0028")))
+                    sTabelasPreco_ = nomeTabelaTrabalho(QStringLiteral("CAD0028"));
+                if (tabelasTrabalho.contains(QStringLiteral("CAD0088"))) sPrecos_ = nomeTabelaTrabalho(QStringLiteral("CAD0088"));
+            }
+            IniciaTransacao(td, 1);
+            cmd = std::make_unique<ComandosImportacao>();
+            cmd_ = cmd.get();
+            if (!tabelasTrabalho.isEmpty()) cmd->confirmarEmLotes(&td, FiLinhasPorTransacao, aoConfirmarLote);
             bool achou = false;
-            int pos = 0;
-            while (leitor.proximoFilho()) {
+            while (leitor->proximoFilho()) {
                 if (!achou) {
-                    if (leitor.nome() != sElemento) {
-                        leitor.pular();
+                    if (leitor->nome() != sElemento) {
+                        leitor->pular();
                         continue;
                     }
                     achou = true;
-                    maximo_ = qtde;
-                    passo_ = std::max(1, qtde / 200);
-                    emit progressoMaximo(qtde);
+                    // The bar follows the file's bytes, in thousandths.
+                    maximo_ = 1000;
+                    passo_ = 1;
+                    permil = 0;
+                    emit progressoMaximo(1000);
                     emit progressoPosicao(0);
                     emit memo(sLinhaMemo);
                     if (antes) antes();
                 } else if (bSoPrimeiro) {
-                    leitor.pular();
+                    leitor->pular();
                     continue;
                 }
-                registro(leitor);
-                progresso(++pos);
+                registro(*leitor);
             }
-            leitor.terminar();
+            leitor->terminar();
+            if (achou && permil != 1000) emit progressoPosicao(1000);
+        } catch (const ErroArquivoXML& e) {
+            FsMsgErro += prefixo + e.mensagem();
+            Abort();
+        } catch (...) {
+            // The file is checked whole before its fault is told: a malformed
+            // file reports its own fault, whatever its records did before.
+            const QString erroXML = leitor ? leitor->erroDoArquivo() : QString();
+            if (!erroXML.isEmpty()) {
+                FsMsgErro += prefixo + erroXML;
+                Abort();
+            }
+            throw;
         }
+        if (hash.isEmpty()) hash = leitor->hash();
+        leitor.reset();
+        if (hash.isEmpty()) hash = HashArquivo(caminho);  // a reading told not to hash
         cmd->gravarGeradores();
         cmd_ = nullptr;
         cmd.reset();  // its statements name the working tables
@@ -198,6 +219,7 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     } catch (const std::exception& e) {
         FsMsgErro += prefixo + mensagemDe(e);
     }
+    leitor.reset();
     cmd_ = nullptr;
     cmd.reset();
     RollbackTransacao(td);

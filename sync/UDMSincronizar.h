@@ -176,6 +176,9 @@ public:
     // Told (on the importing thread) after each of those transactions is
     // committed, with no write lock held.
     std::function<void()> aoConfirmarLote;
+    // How each file is checked and decoded, on a thread of its own, ahead of
+    // the rows being written (tests shorten its queue).
+    LeituraParalela leituraArquivos;
 
     // What ends the application after the first receive (tests replace it).
     static std::function<void()> encerrarAplicacao;
@@ -242,7 +245,7 @@ private:
     std::unique_ptr<ThDOWNImagem> TrDOWNImagem;
 };
 
-// SHA-256 of a file's bytes, in hexadecimal. Throws Erro when it cannot be read.
+// The hash of a file's bytes (kHashArquivos), in hexadecimal. Throws Erro when it cannot be read.
 QString HashArquivo(const QString& sCaminho);
 // Forgets the imported-file records (ARQUIVOIMPORTADO) whose file is no longer
 // in the folder: only a file committed and still present is skipped.
