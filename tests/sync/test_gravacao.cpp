@@ -98,6 +98,35 @@ TEST_P(RegrasDeGravacao, CadaCaminhoGuardaOQueOLiteralGuardaria) {
     EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(' ').toStdString();
 }
 
+// The import's kept statements bind texts straight to the statement: the
+// same rules, run twice on the same statement (nothing of one row is left in
+// the next).
+TEST_P(RegrasDeGravacao, EscritaMantidaDaImportacaoGuardaIgual) {
+    const Caso& c = GetParam();
+    const QString noInsert = esperado(c.literal);
+    const QString noUpdate = esperado(c.literalAtualizar ? c.literalAtualizar : c.literal);
+    auto vincular = [&](EscritaImportacao& e, int i) {
+        if (c.entrada.typeId() == QMetaType::QString) e.texto(i, c.entrada.toString());
+        else e.valor(i, c.entrada);
+    };
+    ComandosImportacao importacao;
+    executarSQL(QStringLiteral("INSERT INTO GRAVA (ID, V) VALUES (7, 'antes'), (8, 'antes')"));
+    for (int id : {5, 6}) {
+        EscritaImportacao& ins = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, c.tipo});
+        ins.inteiro(0, id);
+        vincular(ins, 1);
+        ins.executar();
+        EXPECT_EQ(guardado(id), noInsert) << "insert " << id;
+
+        EscritaImportacao& upd = importacao.atualizacao(1, QStringLiteral("GRAVA"), {"V"}, {c.tipo}, {"ID"});
+        vincular(upd, 0);
+        upd.chave(0, id + 2);
+        upd.executar();
+        EXPECT_EQ(guardado(id + 2), noUpdate) << "update " << id + 2;
+    }
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(' ').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Casos, RegrasDeGravacao, ::testing::ValuesIn(kCasos),
                          [](const auto& info) { return std::string(info.param.nome); });
 
@@ -132,6 +161,28 @@ TEST_P(ValoresRecusados, NaoGuardamNadaEAvisam) {
 
     executarSQL(QStringLiteral("INSERT INTO GRAVA (ID, V) VALUES (3, 'antes')"));
     EXPECT_THROW(importacao.atualizar(QStringLiteral("GRAVA"), {"V"}, {r.entrada}, {r.tipo}, {"ID"}, {3}), ErroBanco);
+    EXPECT_EQ(valorUnico(QStringLiteral("SELECT V FROM GRAVA WHERE ID = 3")).toString(), QStringLiteral("antes"));
+    EXPECT_EQ(banco.dialogos().textos().last(), QStringLiteral("Erro ao atualizar tabela"));
+}
+
+TEST_P(ValoresRecusados, EscritaMantidaRecusaComAMesmaMensagem) {
+    const Recusa& r = GetParam();
+    ComandosImportacao importacao;
+    EscritaImportacao& ins = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, r.tipo});
+    ins.inteiro(0, 1);
+    EXPECT_THROW(ins.texto(1, r.entrada.toString()), ErroBanco);
+    ASSERT_EQ(banco.dialogos().textos().size(), 1);
+    EXPECT_TRUE(banco.dialogos().textos().last().startsWith(QStringLiteral("Erro:  ")));
+    EXPECT_TRUE(banco.dialogos().textos().last().contains(r.entrada.toString()));
+    // The same statement still takes a good row afterwards.
+    ins.inteiro(0, 2);
+    ins.texto(1, QStringLiteral(""));
+    ins.executar();
+    EXPECT_EQ(linhas(), 1);
+
+    executarSQL(QStringLiteral("INSERT INTO GRAVA (ID, V) VALUES (3, 'antes')"));
+    EscritaImportacao& upd = importacao.atualizacao(1, QStringLiteral("GRAVA"), {"V"}, {r.tipo}, {"ID"});
+    EXPECT_THROW(upd.texto(0, r.entrada.toString()), ErroBanco);
     EXPECT_EQ(valorUnico(QStringLiteral("SELECT V FROM GRAVA WHERE ID = 3")).toString(), QStringLiteral("antes"));
     EXPECT_EQ(banco.dialogos().textos().last(), QStringLiteral("Erro ao atualizar tabela"));
 }
