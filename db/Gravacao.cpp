@@ -121,6 +121,20 @@ QVariant numeroDeTexto(QStringView texto) {
     return g.forma == Gravavel::Inteiro ? QVariant(static_cast<qlonglong>(g.inteiro)) : QVariant(g.real);
 }
 
+bool dataGravavel(QStringView s) {
+    if (s.size() != 10 || s[4] != u'-' || s[7] != u'-') return false;
+    auto parte = [&](qsizetype i, qsizetype n, int& v) {
+        v = 0;
+        for (qsizetype k = i; k < i + n; ++k) {
+            if (!ehDigito(s[k])) return false;
+            v = v * 10 + (s[k].unicode() - u'0');
+        }
+        return true;
+    };
+    int a = 0, m = 0, d = 0;
+    return parte(0, 4, a) && parte(5, 2, m) && parte(8, 2, d) && a >= 1000 && QDate(a, m, d).isValid();
+}
+
 void deTexto(QStringView s, TDataType tipo, Nulo nulo, Gravavel& g) {
     g.forma = Gravavel::Nulo;
     switch (tipo) {
@@ -139,6 +153,11 @@ void deTexto(QStringView s, TDataType tipo, Nulo nulo, Gravavel& g) {
     }
     case tpDate:
     case tpDateTime: {
+        if (tipo == tpDate && dataGravavel(s)) {
+            g.forma = Gravavel::Texto;
+            g.texto = s;
+            return;
+        }
         const QStringView t = s.trimmed();
         if (t.isEmpty() || textoNulo(t, Nulo::QualquerCaixa)) return;
         const QString texto = s.toString();

@@ -40,6 +40,10 @@ QVariant condicao(const QVariant& v, TDataType tipo);
 // integer or real; a null QVariant when the text is not a number.
 QVariant numeroDeTexto(QStringView texto);
 
+// True for a valid date written exactly as a date column stores it
+// ("yyyy-MM-dd", nothing around it): stored as it is.
+bool dataGravavel(QStringView s);
+
 // A value as the storing rules make it, ready to be bound without a QVariant
 // (statements run hundreds of thousands of times bind these directly).
 struct Gravavel {

@@ -55,6 +55,12 @@ QVariant data(const QString& s) {
     const QDateTime d = DataXML(s);
     return d.isValid() ? QVariant(d) : QVariant();
 }
+// The same bound to a date column of a kept statement; a date written as the
+// column stores it goes as it is.
+void data(EscritaImportacao& e, int i, const QString& s) {
+    if (gravacao::dataGravavel(s)) e.texto(i, s);
+    else e.valor(i, data(s));
+}
 QString resultado(const QVariant& v) {
     const QString s = v.isNull() ? QString() : v.toString();
     return s.isEmpty() ? NULO : s;
@@ -665,7 +671,7 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
     }
     e->texto(k + 1, limpo(no.valor(u"nome")));
     e->texto(k + 2, limpo(no.valor(u"nomefantasia")));
-    e->valor(k + 3, data(no.valor(u"dtnascfund")));
+    data(*e, k + 3, no.valor(u"dtnascfund"));
     e->texto(k + 4, digitos);
     e->texto(k + 5, TiraMask(no.valor(u"rgie")));
     e->texto(k + 6, limpo(no.valor(u"tipopessoa")));
@@ -756,8 +762,8 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
             w.texto(1, numero(el.valor(u"parcela")));
             w.inteiro(2, codigo);
             w.texto(3, limpo(el.valor(u"duplicata")));
-            w.valor(4, data(el.valor(u"dtemissao")));
-            w.valor(5, data(el.valor(u"dtvencimento")));
+            data(w, 4, el.valor(u"dtemissao"));
+            data(w, 5, el.valor(u"dtvencimento"));
             w.texto(6, numero(el.valor(u"vlrreceber")));
             w.executar();
         }

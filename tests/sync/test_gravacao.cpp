@@ -130,6 +130,40 @@ TEST_P(RegrasDeGravacao, EscritaMantidaDaImportacaoGuardaIgual) {
 INSTANTIATE_TEST_SUITE_P(Casos, RegrasDeGravacao, ::testing::ValuesIn(kCasos),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// A date column given a text: the one already in the stored form goes as it
+// is, any other through the date rules; the kept statement stores what
+// InsertTabela stores, or both refuse it.
+TEST(DatasEmTexto, EscritaMantidaGuardaComoInsertTabela) {
+    teste::BancoDeTeste banco{true};
+    executarSQL(QStringLiteral("CREATE TABLE GRAVA (ID INTEGER, V)"));
+    const char* const textos[] = {"2024-01-05", " 2024-01-05 ", "2024-02-29", "2023-02-29", "2024-1-5",
+                                  "0999-01-01", "05/01/2024",   "2024-01-05 10:11:12", "NULL", "2024-13-01"};
+    ComandosImportacao importacao;
+    int id = 0;
+    for (const char* t : textos) {
+        const QString texto = QString::fromUtf8(t);
+        id += 2;
+        bool recusouInsert = false, recusouEscrita = false;
+        try {
+            InsertTabela(QStringLiteral("GRAVA"), {"ID", "V"}, {id, texto}, {tpNumeric, tpDate});
+        } catch (const ErroBanco&) {
+            recusouInsert = true;
+        }
+        try {
+            EscritaImportacao& e = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, tpDate});
+            e.inteiro(0, id + 1);
+            e.texto(1, texto);
+            e.executar();
+        } catch (const ErroBanco&) {
+            recusouEscrita = true;
+        }
+        EXPECT_EQ(recusouEscrita, recusouInsert) << t;
+        EXPECT_EQ(valorUnico(QStringLiteral("SELECT typeof(V) || ':' || COALESCE(V, '~') FROM GRAVA WHERE ID = ?"), {id + 1}),
+                  valorUnico(QStringLiteral("SELECT typeof(V) || ':' || COALESCE(V, '~') FROM GRAVA WHERE ID = ?"), {id}))
+            << t;
+    }
+}
+
 // A value that is no number or no date is refused by every path with the
 // path's own message; nothing is stored and the statement never carries it.
 struct Recusa {
