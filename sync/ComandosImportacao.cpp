@@ -128,12 +128,14 @@ void EscritaImportacao::executar() {
 }
 
 EscritaImportacao& ComandosImportacao::insercao(int n, const QString& sTabela, const QStringList& campos,
-                                                const TiposCampos& tipos) {
+                                                const TiposCampos& tipos, bool substituir) {
     if (escritas_.size() <= static_cast<size_t>(n)) escritas_.resize(static_cast<size_t>(n) + 1);
     auto& e = escritas_[static_cast<size_t>(n)];
     if (!e) {
         auto nova = std::make_unique<EscritaImportacao>();
-        nova->cmd_ = std::make_unique<ComandoPreparado>(textoInsercao(sTabela, campos));
+        QString sql = textoInsercao(sTabela, campos);
+        if (substituir) sql.replace(QStringLiteral(" INSERT INTO "), QStringLiteral(" INSERT OR REPLACE INTO "));
+        nova->cmd_ = std::make_unique<ComandoPreparado>(sql);
         nova->tipos_ = tipos;
         e = std::move(nova);
     }

@@ -91,7 +91,9 @@ public:
     // The statement kept under the caller's number `n` (small numbers of the
     // caller's own), prepared at its first use in this file with the columns
     // given then; a later call with the same number gives it back as it is.
-    EscritaImportacao& insercao(int n, const QString& sTabela, const QStringList& campos, const TiposCampos& tipos);
+    // With `substituir`, a row of the same unique key is replaced (INSERT OR REPLACE).
+    EscritaImportacao& insercao(int n, const QString& sTabela, const QStringList& campos, const TiposCampos& tipos,
+                                bool substituir = false);
     EscritaImportacao& atualizacao(int n, const QString& sTabela, const QStringList& campos, const TiposCampos& tipos,
                                    const QStringList& chaves);
     // A look-up or other statement kept the same way, bound by the caller.

@@ -1002,7 +1002,6 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
     const QString tabela = achado.isNull() ? codigo : achado.toString();
     if (const NoXML* itens = no.filho(u"itens")) {
         c.excluir(sPrecos_, QStringLiteral("CODTABPRECO = ?"), {tabela});
-        precosGravados_.clear();
         const int i0 = itens->indice(u"item");
         if (i0 >= 0)
             for (size_t i = static_cast<size_t>(i0); i < itens->filhos.size(); ++i) itemTabPreco(tabela, itens->filhos[i]);
@@ -1068,15 +1067,13 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
                           : existe(outrosPreco_, chaveTexto(u'T', tamanho), kPrecoTamanho, sql, &tamanho);
     }
     const QString seq = item.valor(u"codseq");
-    gravacao::Gravavel vProduto, vSeq;
-    gravacao::deTexto(produto, tpNumeric, gravacao::Nulo::SoMaiusculo, vProduto);
-    gravacao::deTexto(seq, tpNumeric, gravacao::Nulo::SoMaiusculo, vSeq);
-    // The table's prices were all deleted before its items: only a row this
-    // table wrote in this file can be there to delete.
-    const bool chavesInteiras =
-        vProduto.forma == gravacao::Gravavel::Inteiro && vSeq.forma == gravacao::Gravavel::Inteiro;
-    const QPair<qlonglong, qlonglong> chave{chavesInteiras ? vProduto.inteiro : 0, chavesInteiras ? vSeq.inteiro : 0};
-    if (!chavesInteiras || precosGravados_.contains(chave)) {
+    // The table's prices were all deleted before its items: a row of the same
+    // key can only be one this table wrote earlier in this file, which a later
+    // item replaces (the insert replaces it) or, when not valid, removes.
+    if (!valido) {
+        gravacao::Gravavel vProduto, vSeq;
+        gravacao::deTexto(produto, tpNumeric, gravacao::Nulo::SoMaiusculo, vProduto);
+        gravacao::deTexto(seq, tpNumeric, gravacao::Nulo::SoMaiusculo, vSeq);
         ComandoPreparado& d = c.consulta(
             kPrecoExcluir, QStringLiteral(" DELETE FROM ") + sPrecos_ +
                                QStringLiteral(" WHERE        CODTABPRECO = ? AND CODPRODUTO = ? AND CODSEQ = ?"));
@@ -1089,15 +1086,14 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
             MensagemErro(QStringLiteral("Erro ao deletar"));
             throw;
         }
-    }
-    if (!valido) {
-        precosGravados_.remove(chave);
         return;
     }
     static const QStringList campos{QStringLiteral("CODTABPRECO"), QStringLiteral("CODPRODUTO"), QStringLiteral("PRECO"),
                                     QStringLiteral("CODCOR"), QStringLiteral("CODTAMANHO"), QStringLiteral("CODSEQ")};
     static const TiposCampos tipos{tpString, tpNumeric, tpNumeric, tpString, tpString, tpNumeric};
-    EscritaImportacao& ins = c.insercao(kPrecoInserir, sPrecos_, campos, tipos);
+    // The key is the table's only unique one and no column has a default, so
+    // replacing is exactly deleting the earlier row of the key and inserting.
+    EscritaImportacao& ins = c.insercao(kPrecoInserir, sPrecos_, campos, tipos, true);
     ins.texto(0, sCodTabela);
     ins.texto(1, produto);
     ins.texto(2, numero(item.valor(u"preco")));
@@ -1105,7 +1101,6 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     ins.texto(4, tamanho.isEmpty() ? NULO : tamanho);
     ins.texto(5, seq);
     ins.executar();
-    if (chavesInteiras) precosGravados_.insert(chave);
 }
 
 void TDMSincronizar::registroTabPreco(LeitorXML& leitor) {
@@ -1125,8 +1120,7 @@ void TDMSincronizar::registroTabPreco(LeitorXML& leitor) {
                     continue;
                 }
                 cmd_->excluir(sPrecos_, QStringLiteral("CODTABPRECO = ?"), {tabela});
-                precosGravados_.clear();
-                bool achou = false;
+                        bool achou = false;
                 while (leitor.proximoFilho()) {
                     if (!achou && leitor.nome() != u"item") {
                         leitor.pular();

@@ -224,9 +224,6 @@ private:
     QString sPrecos_ = QStringLiteral("CAD0088");
     int maximo_ = 0;
     int passo_ = 1;
-    // Price rows written by the current price table (product, sequence): a row
-    // not in it cannot exist, since the table's prices were deleted first.
-    QSet<QPair<qlonglong, qlonglong>> precosGravados_;
     // Look-ups and upserts already done in the current file, whose repetition
     // with the same values would change nothing.
     QHash<QString, int> feitos_;
