@@ -71,6 +71,14 @@ bool numeroDe(QStringView texto, Gravavel& g) {
     }
     if (i != t.size()) return false;
     bool ok = false;
+    if (soInteiro && digitos <= 18) {
+        // Up to 18 digits always fit: read here, without Qt's conversion.
+        qlonglong n = 0;
+        for (qsizetype k = inicio; k < t.size(); ++k) n = n * 10 + (t[k].unicode() - u'0');
+        g.forma = Gravavel::Inteiro;
+        g.inteiro = t[0] == u'-' ? -n : n;
+        return true;
+    }
     if (soInteiro) {
         const qlonglong n = t.toLongLong(&ok);
         if (ok) {

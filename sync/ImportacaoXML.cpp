@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <array>
 
 namespace kivaro {
 
@@ -28,7 +29,7 @@ bool semValor(const QString& s) {
     return branco(s) || s.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
 }
 // A character StringXML replaces.
-bool trocado(char16_t c) {
+bool trocadoLento(char16_t c) {
     switch (c) {
     case u'&': case u'<': case u'>': case u'"': case u'\'': case u'`': case u',': case u'{': case u'}': case u'[':
     case u']': case u'\u00B4': case u'\u00BA': case u'\u00A8': case u'\u00AA': case u'\u00E6': case u'\u00C6':
@@ -36,6 +37,16 @@ bool trocado(char16_t c) {
     case u'\u00BC': case u'\u00DF': case u'\u00B5': case u'\u00FE': case u'\u00FD': case u'\u00DD': return true;
     default: return false;
     }
+}
+// The same, by a table for the first 256 characters (every text of a file
+// goes through it).
+bool trocado(char16_t c) {
+    static const auto tabela = [] {
+        std::array<bool, 256> t{};
+        for (char16_t i = 0; i < 256; ++i) t[i] = trocadoLento(i);
+        return t;
+    }();
+    return c < 256 ? tabela[c] : trocadoLento(c);
 }
 // StringXML(s, 0). Most texts hold none of the characters it replaces; those
 // are given back as they are, without its thirty passes over the text.

@@ -164,6 +164,29 @@ TEST(DatasEmTexto, EscritaMantidaGuardaComoInsertTabela) {
     }
 }
 
+// Whole numbers in text, around the sizes read without Qt's conversion:
+// stored as their literal stores them.
+TEST(NumerosEmTexto, EscritaMantidaGuardaComoOLiteral) {
+    teste::BancoDeTeste banco{true};
+    executarSQL(QStringLiteral("CREATE TABLE GRAVA (ID INTEGER, V)"));
+    const char* const textos[] = {"0", "-0", "+42", "-42", " 17 ", "000000000000000042", "999999999999999999",
+                                  "-999999999999999999", "9223372036854775807", "-9223372036854775808",
+                                  "9223372036854775808", "1,5", "-,5"};
+    ComandosImportacao importacao;
+    int id = 0;
+    for (const char* t : textos) {
+        ++id;
+        EscritaImportacao& e = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, tpNumeric});
+        e.inteiro(0, id);
+        e.texto(1, QString::fromUtf8(t));
+        e.executar();
+        const QString literal = QString::fromUtf8(t).trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+        EXPECT_EQ(valorUnico(QStringLiteral("SELECT typeof(V) || ':' || V FROM GRAVA WHERE ID = ?"), {id}).toString(),
+                  valorUnico(QStringLiteral("SELECT typeof(%1) || ':' || (%1)").arg(literal)).toString())
+            << t;
+    }
+}
+
 // A value that is no number or no date is refused by every path with the
 // path's own message; nothing is stored and the statement never carries it.
 struct Recusa {
