@@ -227,15 +227,22 @@ private:
     QString sPrecos_ = QStringLiteral("CAD0088");
     int maximo_ = 0;
     int passo_ = 1;
-    // Price rows written by the current price table (product, sequence): a row
-    // not in it cannot exist, since the table's prices were deleted first.
-    QSet<QPair<qlonglong, qlonglong>> precosGravados_;
     // Look-ups and upserts already done in the current file, whose repetition
     // with the same values would change nothing.
     QHash<QString, int> feitos_;
     QHash<QString, bool> existe_;
     QString chaveExiste_;
     QHash<QString, QPair<QString, QString>> cidades_;
+    // Answers of the catalogue during one file (it does not change while the
+    // file is written), for the file numbered `arquivoCache_`: products, and
+    // their colours and sizes, by the product's number when its code is
+    // written as one, else by texts.
+    quint64 arquivoCache_ = 0;
+    QHash<qlonglong, bool> produtosPreco_;
+    QHash<std::pair<qlonglong, QString>, bool> coresPreco_, tamanhosPreco_;
+    QHash<QString, bool> outrosPreco_;
+    QHash<qlonglong, bool> prazosExistem_;
+    void cacheDoArquivo();
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;
     std::unique_ptr<ThGerarXMLUP> TrGerarXMLUP;

@@ -278,6 +278,68 @@ TEST_F(Importacao, TabelasDePrecoComItensValidados) {
               (QStringList{"KEEP|100|1|~|~|9", "T1|100|1|01|P|10.5", "T1|100|2|~|~|9"}));
 }
 
+// The price file keeps the catalogue's answers per product, by number when
+// the code is written as one: codes that differ in writing but not in number
+// find the same product, and a colour or size of one product is never taken
+// for another's.
+TEST_F(Importacao, PrecosConsultamOCatalogoPorProduto) {
+    xml("CAD0030.XML", produto("7", kGrade) + produto("8", ""));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    auto item = [](const char* produto, const char* cor, const char* tamanho, int seq) {
+        return QStringLiteral("<item><codproduto>%1</codproduto><codcor>%2</codcor><codtamanho>%3</codtamanho>"
+                              "<preco>%4</preco><codseq>%4</codseq></item>")
+            .arg(QLatin1String(produto), QLatin1String(cor), QLatin1String(tamanho))
+            .arg(seq);
+    };
+    const QString itens = item("7", "01", "P", 1) + item("007", "01", "P", 2) + item("8", "01", "", 3) +
+                          item("8", "", "P", 4) + item("8", "", "", 5) + item("A7", "", "", 6) + item("70", "", "", 7) +
+                          item("7", "03", "", 8) + item("007", "", "XG", 9) + item("7", "", "G", 10);
+    xml("CAD0028.XML", "<mestre><codigo>T1</codigo><nome>T</nome><fator>1</fator><ativo>S</ativo><itens>" + itens +
+                           "</itens></mestre>");
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODPRODUTO, typeof(CODPRODUTO), CODSEQ, CODCOR, CODTAMANHO FROM CAD0088 ORDER BY CODSEQ"),
+              (QStringList{"7|integer|1|01|P", "7|integer|2|01|P", "8|integer|5|~|~", "7|integer|10|~|G"}));
+}
+
+// Importing the same price file again leaves the same tables, value for
+// value and type for type, however its rows are cut into transactions: the
+// statements kept for a file never outlive the working tables they name.
+TEST_F(Importacao, PrecosImportadosDeNovoFicamIguais) {
+    xml("CAD0030.XML", produto("100", kGrade) + produto("101", ""));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    QString arquivo;
+    for (const char* tabela : {"T1", "T2"}) {
+        QString itens;
+        for (int i = 1; i <= 9; ++i)
+            itens += QStringLiteral("<item><codproduto>%1</codproduto><codcor>%2</codcor><preco>%3,5</preco>"
+                                    "<codseq>%4</codseq></item>")
+                         .arg(i % 2 ? "100" : "101", i % 3 ? "" : "01")
+                         .arg(i)
+                         .arg(i % 4);  // sequences repeat: later items replace earlier ones
+        arquivo += QStringLiteral("<mestre><codigo>%1</codigo><nome>Tabela %1</nome><fator>1</fator><ativo>S</ativo>"
+                                  "<itens>%2</itens></mestre>")
+                       .arg(QLatin1String(tabela), itens);
+    }
+    const QString precos = QStringLiteral(
+        "SELECT CODTABPRECO, CODPRODUTO, CODSEQ, PRECO, typeof(PRECO), CODCOR, CODTAMANHO FROM CAD0088 "
+        "ORDER BY CODTABPRECO, CODPRODUTO, CODSEQ");
+    const QString tabelas = QStringLiteral("SELECT CODIGO, NOME, FATOR, typeof(FATOR), ATIVO FROM CAD0028 ORDER BY CODIGO");
+    QStringList primeira, primeirasTabelas;
+    for (int lote : {1000, 2, 1}) {
+        dm->FiLinhasPorTransacao = lote;
+        xml("CAD0028.XML", arquivo);
+        ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+        if (primeira.isEmpty()) {
+            primeira = linhas(precos);
+            primeirasTabelas = linhas(tabelas);
+            EXPECT_EQ(primeira.size(), 6) << primeira.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(linhas(precos), primeira) << "lots of " << lote;
+        EXPECT_EQ(linhas(tabelas), primeirasTabelas) << "lots of " << lote;
+    }
+}
+
 // A price file rewrites its tables on working copies, committed a few rows at
 // a time: between those commits another connection writes without waiting and
 // still sees the tables as they were; the new prices appear all together at
