@@ -12,6 +12,7 @@
 #include "db/Migracoes.h"
 #include "db/UBD.h"
 #include "platform/os/PastaPrograma.h"
+#include "sync/ComandosImportacao.h"
 #include "sync/LeitorXML.h"
 #include "sync/UDMSincronizar.h"
 
@@ -337,6 +338,9 @@ int main(int argc, char** argv) {
     const long picoImport = picoMemoriaKB();
 
     executarSQL(QStringLiteral("ATTACH DATABASE ? AS b"), {bancoBase});
+    // The baselines write with the page cache the import writes with, so that
+    // the ratios compare like with like.
+    executarSQL(QStringLiteral("PRAGMA b.cache_size = %1").arg(ComandosImportacao::kCacheImportacaoKB));
     std::printf("\n%-12s %8s %9s %9s %11s %9s %11s %7s %9s %7s\n", "arquivo", "MB", "linhas", "import s",
                 "import l/s", "C-API s", "C-API l/s", "razão", "Qt s", "razão");
     double somaBase = 0, somaQt = 0;
