@@ -649,41 +649,42 @@ LeitorXML::Evento LeitorXML::proximoCopia() {
         pos_ += sizeof v;
         return v;
     };
-    const ErroXML truncada(QStringLiteral("Cópia do arquivo incompleta"));
+    // (Made only when thrown: this runs for every element and text.)
+    const auto truncada = [] { return ErroXML(QStringLiteral("Cópia do arquivo incompleta")); };
     for (;;) {
-        if (!encher(1)) throw truncada;
+        if (!encher(1)) throw truncada();
         const char tipo = janela_[pos_++];
         switch (tipo) {
         case kNome: {
-            if (!encher(8)) throw truncada;
+            if (!encher(8)) throw truncada();
             const quint32 id = inteiro();
             const quint32 n = inteiro();
-            if (!encher(qsizetype(n) * 2)) throw truncada;
-            if (id != nomesCopia_.size()) throw truncada;
+            if (!encher(qsizetype(n) * 2)) throw truncada();
+            if (id != nomesCopia_.size()) throw truncada();
             nomesCopia_.push_back(
                 QString(reinterpret_cast<const QChar*>(janela_.constData() + pos_), static_cast<qsizetype>(n)));
             pos_ += qsizetype(n) * 2;
             continue;
         }
         case kInicio: {
-            if (!encher(4)) throw truncada;
+            if (!encher(4)) throw truncada();
             const quint32 id = inteiro();
-            if (id >= nomesCopia_.size()) throw truncada;
+            if (id >= nomesCopia_.size()) throw truncada();
             nomeCopia_ = &nomesCopia_[id];
             nome_ = *nomeCopia_;
             return Evento::Inicio;
         }
         case kTexto: {
-            if (!encher(4)) throw truncada;
+            if (!encher(4)) throw truncada();
             const quint32 n = inteiro();
-            if (!encher(qsizetype(n) * 2)) throw truncada;
+            if (!encher(qsizetype(n) * 2)) throw truncada();
             texto_ = QStringView(reinterpret_cast<const char16_t*>(janela_.constData() + pos_), static_cast<qsizetype>(n));
             pos_ += qsizetype(n) * 2;
             return Evento::Texto;
         }
         case kFim: return Evento::Fim;
         case kPronto:
-            if (prontos_.empty()) throw truncada;
+            if (prontos_.empty()) throw truncada();
             pronto_ = std::move(prontos_.front());
             prontos_.pop_front();
             temPronto_ = true;
@@ -693,7 +694,7 @@ LeitorXML::Evento LeitorXML::proximoCopia() {
             --pos_;
             if (paralelo_) paralelo_->fimLido = true;
             return Evento::FimDocumento;
-        default: throw truncada;
+        default: throw truncada();
         }
     }
 }
