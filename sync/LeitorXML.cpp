@@ -238,7 +238,7 @@ public:
         const QString* texto = nullptr;
         const quint32 id = numero(nome, &texto);
         if (construir_ && (fluxo_ > 0 || !abertos_.empty())) {
-            abertos_.push_back({NoXML{*texto, {}, {}}, id, 1, 0});
+            abertos_.push_back({NoXML{*texto, {}, {}}, id, 1, 0, fechados_.size()});
             ++nos_;
             if (nos_ > kNosPorRegistroPronto || abertos_.size() > kAlturaRegistroPronto) derramar(false);
             return;
@@ -262,9 +262,15 @@ public:
         if (!abertos_.empty()) {
             Aberto a = std::move(abertos_.back());
             abertos_.pop_back();
+            if (fechados_.size() > a.inicio) {
+                a.no.filhos.reserve(fechados_.size() - a.inicio);
+                std::move(fechados_.begin() + static_cast<std::ptrdiff_t>(a.inicio), fechados_.end(),
+                          std::back_inserter(a.no.filhos));
+                fechados_.resize(a.inicio);
+            }
             if (!abertos_.empty()) {
                 Aberto& pai = abertos_.back();
-                pai.no.filhos.push_back(std::move(a.no));
+                fechados_.push_back(std::move(a.no));
                 pai.nos += a.nos;
                 pai.texto += a.texto;
                 return;
@@ -287,12 +293,15 @@ public:
 
 private:
     // An element being built: its record so far, its name's number, its
-    // elements (itself included) and characters of text.
+    // elements (itself included) and characters of text, and where its
+    // closed children start in fechados_ (they go into it, in a vector of
+    // their exact size, when it closes).
     struct Aberto {
         NoXML no;
         quint32 id;
         qsizetype nos;
         qsizetype texto;
+        size_t inicio;
     };
 
     void escreverInicio(quint32 id) {
@@ -324,11 +333,16 @@ private:
             ++fluxo_;
             escreverInicio(a.id);
             if (!a.no.texto.isEmpty()) escreverTexto(a.no.texto);
-            for (NoXML& f : a.no.filhos) {
+            // Its closed children are the first ones kept (it was the outermost).
+            const size_t fim = abertos_.empty() ? fechados_.size() : abertos_.front().inicio;
+            for (size_t i = a.inicio; i < fim; ++i) {
                 qsizetype nos = 0, texto = 0;
-                contar(f, nos, texto);
-                pronto(std::move(f), nos, texto);
+                contar(fechados_[i], nos, texto);
+                pronto(std::move(fechados_[i]), nos, texto);
             }
+            fechados_.erase(fechados_.begin() + static_cast<std::ptrdiff_t>(a.inicio),
+                            fechados_.begin() + static_cast<std::ptrdiff_t>(fim));
+            for (Aberto& b : abertos_) b.inicio -= fim - a.inicio;
         }
     }
     static void contar(const NoXML& no, qsizetype& nos, qsizetype& texto) {
@@ -394,6 +408,7 @@ private:
     // Elements open and handed on as events, and those being built (outermost first).
     int fluxo_ = 0;
     std::vector<Aberto> abertos_;
+    std::vector<NoXML> fechados_;  // closed elements not yet in their parent
     qsizetype nos_ = 0, textoAberto_ = 0;
 };
 
