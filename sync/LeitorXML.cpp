@@ -471,6 +471,9 @@ QString verificar(QIODevice& arquivo, int* qtdeFilhosRaiz, EscritaCopia* escrita
 // The thread checks the file and writes its elements and texts as the copy
 // does, in blocks handed over through a short queue: the reader takes them as
 // it reads the records, the thread stays at most the queue's length ahead.
+// The thread also builds the records below the root (EscritaCopia with
+// `construir`), so that the importing thread mostly writes rows; a record too
+// large to build comes as events with its parts built (a price table's items).
 struct LeitorXML::Paralelo {
     struct Bloco {
         QByteArray dados;
