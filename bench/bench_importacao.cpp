@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sqlite3.h>
 #include <thread>
 #include <vector>
@@ -249,9 +250,11 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString pastaArquivos, preset = QStringLiteral("grande");
+    int lote = 0;  // rows per transaction of the large files (0: the import's own)
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--pasta") == 0) pastaArquivos = QString::fromLocal8Bit(argv[++i]);
         else if (qstrcmp(argv[i], "--preset") == 0) preset = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--lote") == 0) lote = std::atoi(argv[++i]);
     }
     QTemporaryDir tmp;
     if (pastaArquivos.isEmpty()) {
@@ -281,6 +284,7 @@ int main(int argc, char** argv) {
 
     TDMSincronizar dm;
     dm.FsDiretorioDown = down;
+    if (lote > 0) dm.FiLinhasPorTransacao = lote;
     struct Arquivo {
         const char* nome;
         bool (TDMSincronizar::*importar)();
