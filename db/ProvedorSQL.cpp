@@ -2,6 +2,7 @@
 
 #include "db/UBD.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace kivaro {
@@ -103,7 +104,9 @@ private:
 
 } // namespace
 
-ProviderRows ProvedorSQL::open(const QString& sql, const Parametros& params) {
+ProviderRows ProvedorSQL::open(const QString& sql, const Parametros& params) { return openFor(sql, params, 0); }
+
+ProviderRows ProvedorSQL::openFor(const QString& sql, const Parametros& params, int fields) {
     // Read on the connection's SQLite handle: values come as Qt's driver gives
     // them, without its row cache and copies.
     QVariantList posicionais;
@@ -123,7 +126,7 @@ ProviderRows ProvedorSQL::open(const QString& sql, const Parametros& params) {
     }
     for (; q->temLinha(); q->proxima()) {
         QVariantList linha;
-        linha.reserve(n);
+        linha.reserve(std::max(n, fields));
         for (int i = 0; i < n; ++i) linha << q->valor(i);
         out.rows.push_back(std::move(linha));
     }
