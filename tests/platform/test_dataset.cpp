@@ -1325,6 +1325,11 @@ TEST_F(ComPedidos, ProvedorLeComoOQtSQL) {
     executarSQL("INSERT INTO TIPOS VALUES (1, 2.5, 'ação', 'S', '2024-01-05 00:00:00', x'00ff', 1.25, 'texto', 1)");
     executarSQL("INSERT INTO TIPOS VALUES (NULL, 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
     executarSQL("INSERT INTO TIPOS VALUES (-7, NULL, '', 'N', '2024-02-30', x'', 7, '&amp;', 0)");
+    // Texts repeated from the row before (read once and shared), next to texts
+    // that only look alike: other length, a number, a blob of the same bytes.
+    executarSQL("CREATE TABLE REPETE (K INTEGER, V)");
+    executarSQL("INSERT INTO REPETE VALUES (1, 'ab'), (2, 'ab'), (3, 'ab '), (4, 'ab'), (5, 1), (6, '1'), (7, '1'), "
+                "(8, NULL), (9, '1'), (10, ''), (11, ''), (12, 'ação'), (13, 'ação'), (14, x'6162'), (15, 'ab'), (16, 'ab'), (17, 'ba')");
     struct Caso {
         const char* sql;
         Parametros params;
@@ -1339,6 +1344,8 @@ TEST_F(ComPedidos, ProvedorLeComoOQtSQL) {
         {"SELECT * FROM TIPOS WHERE V = ? OR I = ?", {{QString(), "ação"}, {QString(), -7}}},
         {"SELECT MAX(I), ':NAO' AS LITERAL FROM TIPOS WHERE X <> :X", {{"X", "y"}}},
         {"SELECT * FROM TIPOS WHERE 1 = 0", {}},
+        {"SELECT V, K, V AS W FROM REPETE ORDER BY K", {}},
+        {"SELECT A.V, A.X, B.I FROM TIPOS A, TIPOS B ORDER BY A.ROWID, B.ROWID", {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.sql);
