@@ -208,6 +208,23 @@ private:
     bool mostrou_ = false;
 };
 
+// The one loop of that wait, for a statement of either kind that met the lock:
+// while `ocupado()` says the last try met another writer, `liberar()` lets go
+// of what the try holds (its read snapshot), the "Aguarde" waits a moment and
+// `tentar()` runs the statement again (true when it got through). False when
+// the statement still failed (then its own error stands).
+template <class Ocupado, class Liberar, class Tentar>
+bool repetirComAguarde(Ocupado ocupado, Liberar liberar, Tentar tentar) {
+    if (!ocupado() || !EsperaAguarde::cabe(daThread())) return false;
+    EsperaAguarde espera;
+    while (ocupado()) {
+        liberar();
+        if (!espera.continuar()) break;
+        if (tentar()) return true;
+    }
+    return false;
+}
+
 // The lock of another writer, worth waiting for (not a read snapshot of this
 // connection that went stale, which no wait cures).
 bool soOcupado(sqlite3* db) { return db && sqlite3_extended_errcode(db) == SQLITE_BUSY; }
@@ -283,11 +300,7 @@ QString mensagemErro(const QSqlQuery& q) { return textoErro(q.lastError()); }
 namespace {
 void executarComEspera(QSqlQuery& q) {
     if (q.exec()) return;
-    if (ocupado(q) && EsperaAguarde::cabe(daThread())) {
-        EsperaAguarde espera;
-        while (ocupado(q) && espera.continuar())
-            if (q.exec()) return;
-    }
+    if (repetirComAguarde([&] { return ocupado(q); }, [] {}, [&] { return q.exec(); })) return;
     throw ErroBanco(mensagemErro(q));
 }
 } // namespace
@@ -460,14 +473,11 @@ Consulta::~Consulta() {
 void Consulta::passo() {
     int r = sqlite3_step(st_);
     sqlite3* h = sqlite3_db_handle(st_);
-    if (r == SQLITE_BUSY && soOcupado(h) && EsperaAguarde::cabe(daThread())) {
-        EsperaAguarde espera;
-        while (r == SQLITE_BUSY && soOcupado(h)) {
-            sqlite3_reset(st_);
-            if (!espera.continuar()) break;
-            r = sqlite3_step(st_);
-        }
-    }
+    repetirComAguarde([&] { return r == SQLITE_BUSY && soOcupado(h); }, [&] { sqlite3_reset(st_); },
+                      [&] {
+                          r = sqlite3_step(st_);
+                          return r != SQLITE_BUSY;
+                      });
     if (r == SQLITE_ROW) {
         linha_ = true;
     } else if (r == SQLITE_DONE) {
