@@ -352,7 +352,7 @@ int compararTexto(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     QString ga, gb;
     const QString& ta = comoTexto(a, ga);
     const QString& tb = comoTexto(b, gb);
-    if (ta == tb) return 0;
+    if ((ta.constData() == tb.constData() && ta.size() == tb.size()) || ta == tb) return 0;
     const int ca = classeCodigo(ta);
     if (ca != 0) {
         const int cb = classeCodigo(tb);
@@ -370,10 +370,21 @@ std::vector<int> postosTexto(const std::vector<Row*>& rows, int field, bool case
     QHash<QString, int> indice;
     std::vector<QString> distintos;
     std::vector<int> idDaLinha(rows.size(), -1);
+    const QString* anterior = nullptr;   // the text of the row before, when it was one
     for (size_t i = 0; i < rows.size(); ++i) {
         const QVariant& v = rows[i]->values.at(field);
-        if (nulo(v)) continue;
-        const QString t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+        if (nulo(v)) {
+            anterior = nullptr;
+            continue;
+        }
+        const bool texto = v.typeId() == QMetaType::QString;
+        const QString t = texto ? *static_cast<const QString*>(v.constData()) : v.toString();
+        // A text shared with the row before (read once for both) has its id.
+        if (anterior && anterior->constData() == t.constData() && anterior->size() == t.size()) {
+            idDaLinha[i] = idDaLinha[i - 1];
+            continue;
+        }
+        anterior = texto ? static_cast<const QString*>(v.constData()) : nullptr;
         auto it = indice.constFind(t);
         if (it == indice.constEnd()) {
             it = indice.insert(t, static_cast<int>(distintos.size()));
@@ -441,7 +452,7 @@ void RecordSet::sortRows(std::vector<Row*>& rows) const {
     // `diferem[i]`: the first key on which rows i-1 and i differ, as far as
     // compared (never below `seguidas`, unless they differ there).
     size_t seguidas = nChaves;
-    std::vector<unsigned char> diferem(rows.size(), 0);
+    std::vector<size_t> diferem(rows.size(), 0);
     for (size_t i = 1; i < rows.size() && seguidas > 0; ++i) {
         size_t k = 0;
         for (; k < seguidas; ++k) {
@@ -452,7 +463,7 @@ void RecordSet::sortRows(std::vector<Row*>& rows) const {
                 break;
             }
         }
-        diferem[i] = static_cast<unsigned char>(std::min<size_t>(k, 255));
+        diferem[i] = k;
     }
     if (seguidas == nChaves) return;
     // Text keys are compared by rank (see postosTexto); other keys by value.
