@@ -12,6 +12,7 @@
 #include "db/Migracoes.h"
 #include "db/UBD.h"
 #include "platform/os/PastaPrograma.h"
+#include "sync/LeitorXML.h"
 #include "sync/UDMSincronizar.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QSqlDriver>
 #include <atomic>
 #include <chrono>
@@ -153,6 +155,32 @@ double baselineCApi(const QStringList& tabelas) {
     return rel.nsecsElapsed() / 1e9;
 }
 
+// The reading side of one file alone, as the import reads it (hash, check
+// into a working copy, then the records element by element, a record's list
+// of items one item at a time), with no database: what the import spends
+// beyond this is its writing side.
+double soLeitura(const QString& caminho) {
+    QElapsedTimer rel;
+    rel.start();
+    HashArquivo(caminho);
+    QTemporaryFile copia;
+    if (!copia.open()) return 0;
+    int n = 0;
+    if (!VerificarXML(caminho, &n, &copia).isEmpty()) return 0;
+    LeitorXML leitor(&copia);
+    while (leitor.proximoFilho()) {
+        while (leitor.proximoFilho()) {
+            if (leitor.nome() == u"itens") {
+                while (leitor.proximoFilho()) leitor.lerElemento();
+            } else {
+                leitor.lerElemento();
+            }
+        }
+    }
+    leitor.terminar();
+    return rel.nsecsElapsed() / 1e9;
+}
+
 // Another writer: takes and releases the write lock every 2 ms without
 // waiting, and keeps the longest stretch in which the lock was held by
 // someone else.
@@ -277,6 +305,7 @@ int main(int argc, char** argv) {
         double segImport;
         QStringList tabelas;
         double travaMax;
+        double segLeitura;
     };
     std::vector<Resultado> resultados;
     QElapsedTimer total;
@@ -290,6 +319,7 @@ int main(int argc, char** argv) {
         QFile::copy(origem, destino);
         const qint64 bytes = QFileInfo(destino).size();
         maior = std::max(maior, bytes);
+        const double leitura = soLeitura(destino);
         const long long antes = contar(a.tabelas);
         QElapsedTimer t;
         t.start();
@@ -300,7 +330,7 @@ int main(int argc, char** argv) {
         const double trava = sonda.reiniciarArquivo();
         somaImport += seg;
         if (!ok) std::fprintf(stderr, "%s falhou: %s\n", a.nome, qPrintable(dm.FsMsgErro));
-        resultados.push_back({QString::fromLatin1(a.nome), bytes, contar(a.tabelas) - antes, seg, a.tabelas, trava});
+        resultados.push_back({QString::fromLatin1(a.nome), bytes, contar(a.tabelas) - antes, seg, a.tabelas, trava, leitura});
     }
     const double segTotal = total.nsecsElapsed() / 1e9;
     sonda.parar();
@@ -310,9 +340,11 @@ int main(int argc, char** argv) {
     std::printf("\n%-12s %8s %9s %9s %11s %9s %11s %7s %9s %7s\n", "arquivo", "MB", "linhas", "import s",
                 "import l/s", "C-API s", "C-API l/s", "razão", "Qt s", "razão");
     double somaBase = 0, somaQt = 0;
+    std::vector<double> bases;
     long long somaLinhas = 0;
     for (const Resultado& r : resultados) {
         const double base = r.tabelas.isEmpty() ? 0 : baselineCApi(r.tabelas);
+        bases.push_back(base);
         const double qt = r.tabelas.isEmpty() ? 0 : baseline(r.tabelas);
         somaBase += base;
         somaQt += qt;
@@ -328,6 +360,23 @@ int main(int argc, char** argv) {
                 somaLinhas / somaImport, somaBase, somaLinhas / somaBase, (somaLinhas / somaImport) / (somaLinhas / somaBase),
                 somaQt, (somaLinhas / somaImport) / (somaLinhas / somaQt));
     std::printf("(razão = linhas/s da importação ÷ linhas/s da base: a primeira contra a C-API, a segunda contra o Qt)\n");
+    // The writing side: the import's time less the same file's reading alone.
+    std::printf("\n%-12s %9s %9s %9s %9s %7s\n", "arquivo", "import s", "leitura s", "escrita s", "C-API s", "razão");
+    double somaLeitura = 0, somaEscrita = 0, somaBaseEscrita = 0;
+    for (size_t i = 0; i < resultados.size(); ++i) {
+        const Resultado& r = resultados[i];
+        if (r.linhas < 1000) continue;
+        const double escrita = std::max(0.0, r.segImport - r.segLeitura);
+        somaLeitura += r.segLeitura;
+        somaEscrita += escrita;
+        somaBaseEscrita += bases[i];
+        std::printf("%-12s %9.3f %9.3f %9.3f %9.3f %7.2f\n", qPrintable(r.nome), r.segImport, r.segLeitura, escrita,
+                    bases[i], escrita > 0 ? bases[i] / escrita : 0.0);
+    }
+    std::printf("%-12s %9s %9.3f %9.3f %9.3f %7.2f\n", "total", "", somaLeitura, somaEscrita, somaBaseEscrita,
+                somaEscrita > 0 ? somaBaseEscrita / somaEscrita : 0.0);
+    std::printf("(escrita = importação menos a leitura do mesmo arquivo sozinha; razão = C-API ÷ escrita, arquivos de "
+                "1000 linhas ou mais)\n");
     std::printf("\nexecução inteira (as nove importações): %.2f s\n", segTotal);
     std::printf("trava de escrita, maior tempo retida por arquivo (s):");
     for (const Resultado& r : resultados) std::printf(" %s %.3f", qPrintable(r.nome.left(7)), r.travaMax);

@@ -41,7 +41,10 @@ QDateTime dataHora(const QVariant& v) {
 
 } // namespace
 
-QVariant numeroDeTexto(QStringView texto) {
+namespace {
+
+// The number a text holds, as numeroDeTexto reads it; false when it holds none.
+bool numeroDe(QStringView texto, Gravavel& g) {
     QStringView t = texto.trimmed();
     // Digits, one decimal mark ("." or ","), an optional exponent.
     qsizetype i = 0;
@@ -57,29 +60,128 @@ QVariant numeroDeTexto(QStringView texto) {
         while (i < t.size() && ehDigito(t[i])) ++i;
         digitos += i - d;
     }
-    if (digitos == 0) return QVariant();
+    if (digitos == 0) return false;
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
         soInteiro = false;
         ++i;
         if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
         const qsizetype e = i;
         while (i < t.size() && ehDigito(t[i])) ++i;
-        if (i == e) return QVariant();
+        if (i == e) return false;
     }
-    if (i != t.size()) return QVariant();
+    if (i != t.size()) return false;
     bool ok = false;
+    if (soInteiro && digitos <= 18) {
+        // Up to 18 digits always fit: read here, without Qt's conversion.
+        qlonglong n = 0;
+        for (qsizetype k = inicio; k < t.size(); ++k) n = n * 10 + (t[k].unicode() - u'0');
+        g.forma = Gravavel::Inteiro;
+        g.inteiro = t[0] == u'-' ? -n : n;
+        return true;
+    }
     if (soInteiro) {
         const qlonglong n = t.toLongLong(&ok);
-        if (ok) return n;
+        if (ok) {
+            g.forma = Gravavel::Inteiro;
+            g.inteiro = n;
+            return true;
+        }
     }
-    QString p = t.toString();
-    p.replace(QLatin1Char(','), QLatin1Char('.'));
-    // A text is stored as the database reads the same digits in a literal.
-    const double d = p.toDouble(&ok);
-    return ok && std::isfinite(d) ? QVariant(d) : QVariant();
+    // A text is stored as the database reads the same digits in a literal
+    // (the text holds only ASCII digits, marks and signs by now).
+    char curto[64];
+    QByteArray longo;
+    char* p = curto;
+    if (t.size() >= static_cast<qsizetype>(sizeof curto)) {
+        longo.resize(t.size() + 1);
+        p = longo.data();
+    }
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        const char16_t c = t[k].unicode();
+        p[k] = c == u',' ? '.' : static_cast<char>(c);
+    }
+    p[t.size()] = '\0';
+    const double d = QByteArray::fromRawData(p, t.size()).toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return false;
+    g.forma = Gravavel::Real;
+    g.real = d;
+    return true;
+}
+
+QVariant comoVariant(const Gravavel& g, const QString& original) {
+    switch (g.forma) {
+    case Gravavel::Nulo: return QVariant();
+    case Gravavel::Inteiro: return static_cast<qlonglong>(g.inteiro);
+    case Gravavel::Real: return g.real;
+    case Gravavel::Texto:
+        if (g.texto.data() == g.proprio.constData() && !g.proprio.isNull()) return g.proprio;
+        if (g.texto.isNull()) return QStringLiteral("");
+        return g.texto.size() == original.size() ? original : g.texto.toString();
+    }
+    return QVariant();
+}
+
+} // namespace
+
+QVariant numeroDeTexto(QStringView texto) {
+    Gravavel g;
+    if (!numeroDe(texto, g)) return QVariant();
+    return g.forma == Gravavel::Inteiro ? QVariant(static_cast<qlonglong>(g.inteiro)) : QVariant(g.real);
+}
+
+bool dataGravavel(QStringView s) {
+    if (s.size() != 10 || s[4] != u'-' || s[7] != u'-') return false;
+    auto parte = [&](qsizetype i, qsizetype n, int& v) {
+        v = 0;
+        for (qsizetype k = i; k < i + n; ++k) {
+            if (!ehDigito(s[k])) return false;
+            v = v * 10 + (s[k].unicode() - u'0');
+        }
+        return true;
+    };
+    int a = 0, m = 0, d = 0;
+    return parte(0, 4, a) && parte(5, 2, m) && parte(8, 2, d) && a >= 1000 && QDate(a, m, d).isValid();
+}
+
+void deTexto(QStringView s, TDataType tipo, Nulo nulo, Gravavel& g) {
+    g.forma = Gravavel::Nulo;
+    switch (tipo) {
+    case tpString:
+        if (textoNulo(s, nulo)) return;
+        [[fallthrough]];
+    case tpIS:
+        g.forma = Gravavel::Texto;
+        g.texto = s;
+        return;
+    case tpNumeric: {
+        const QStringView t = s.trimmed();
+        if (t.isEmpty() || textoNulo(t, Nulo::QualquerCaixa)) return;
+        if (!numeroDe(t, g)) throw ErroBanco(QStringLiteral("Valor numérico inválido: ") + s.toString());
+        return;
+    }
+    case tpDate:
+    case tpDateTime: {
+        if (tipo == tpDate && dataGravavel(s)) {
+            g.forma = Gravavel::Texto;
+            g.texto = s;
+            return;
+        }
+        const QStringView t = s.trimmed();
+        if (t.isEmpty() || textoNulo(t, Nulo::QualquerCaixa)) return;
+        const QString texto = s.toString();
+        const QDateTime d = valores::lerDataHora(texto);
+        if (!d.isValid()) throw ErroBanco(QStringLiteral("Data inválida: ") + texto);
+        g.proprio = tipo == tpDate ? d.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                   : d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        g.forma = Gravavel::Texto;
+        g.texto = g.proprio;
+        return;
+    }
+    }
 }
 
 QVariant valor(const QVariant& v, TDataType tipo, Nulo nulo) {
+    Gravavel g;
     switch (tipo) {
     case tpNumeric: {
         if (v.isNull()) return QVariant();
@@ -95,18 +197,17 @@ QVariant valor(const QVariant& v, TDataType tipo, Nulo nulo) {
         default: break;
         }
         const QString s = v.toString();
-        const QStringView t = QStringView(s).trimmed();
-        if (t.isEmpty() || textoNulo(t, Nulo::QualquerCaixa)) return QVariant();
-        QVariant n = numeroDeTexto(t);
-        if (n.isNull()) throw ErroBanco(QStringLiteral("Valor numérico inválido: ") + s);
-        return n;
+        deTexto(s, tpNumeric, nulo, g);
+        return comoVariant(g, s);
     }
     case tpDate:
     case tpDateTime: {
         if (v.isNull()) return QVariant();
-        if (v.typeId() == QMetaType::QString && (v.toString().trimmed().isEmpty() ||
-                                                 textoNulo(QStringView(v.toString()).trimmed(), Nulo::QualquerCaixa)))
-            return QVariant();
+        if (v.typeId() == QMetaType::QString) {
+            const QString& s = *static_cast<const QString*>(v.constData());
+            deTexto(s, tipo, nulo, g);
+            return comoVariant(g, s);
+        }
         if (v.typeId() == QMetaType::QDate && !v.toDate().isValid()) return QVariant();
         if (v.typeId() == QMetaType::QDateTime && !v.toDateTime().isValid()) return QVariant();
         const QDateTime d = dataHora(v);
@@ -117,8 +218,8 @@ QVariant valor(const QVariant& v, TDataType tipo, Nulo nulo) {
     case tpIS: {
         if (v.isNull()) return QStringLiteral("");
         const QString s = v.toString();
-        if (tipo == tpString && textoNulo(s, nulo)) return QVariant();
-        return s.isNull() ? QStringLiteral("") : s;
+        deTexto(s, tipo, nulo, g);
+        return comoVariant(g, s);
     }
     }
     return v;

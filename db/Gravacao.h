@@ -40,5 +40,24 @@ QVariant condicao(const QVariant& v, TDataType tipo);
 // integer or real; a null QVariant when the text is not a number.
 QVariant numeroDeTexto(QStringView texto);
 
+// True for a valid date written exactly as a date column stores it
+// ("yyyy-MM-dd", nothing around it): stored as it is.
+bool dataGravavel(QStringView s);
+
+// A value as the storing rules make it, ready to be bound without a QVariant
+// (statements run hundreds of thousands of times bind these directly).
+struct Gravavel {
+    enum Forma : unsigned char { Nulo, Inteiro, Real, Texto };
+    Forma forma = Nulo;
+    qint64 inteiro = 0;
+    double real = 0;
+    QStringView texto;  // Texto: the input itself, or `proprio`
+    QString proprio;    // a text made by the rules (a date)
+};
+
+// What valor() stores for a text of that kind, as a Gravavel; `saida.texto`
+// may point into `s`, which must outlive it. Throws as valor() does.
+void deTexto(QStringView s, TDataType tipo, Nulo nulo, Gravavel& saida);
+
 } // namespace gravacao
 } // namespace kivaro

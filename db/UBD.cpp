@@ -1,6 +1,7 @@
 #include "db/UBD.h"
 
 #include "platform/dialogs/Dialogs.h"
+#include "db/Gravacao.h"
 #include "db/Identidade.h"
 
 #include <QAtomicInteger>
@@ -11,6 +12,7 @@
 #include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStringEncoder>
 #include <QThread>
 #include <QThreadStorage>
 #include <QUrl>
@@ -576,16 +578,94 @@ void ComandoPreparado::executar(const QVariantList& valores) {
     if (valores.size() > sqlite3_bind_parameter_count(st_))
         throw ErroBanco(QStringLiteral("Valores demais para o comando"));
     try {
-        for (int i = 0; i < valores.size(); ++i) vincular(st_, i + 1, valores[i]);
+        for (int i = 0; i < valores.size(); ++i) vincular(i + 1, valores[i]);
     } catch (...) {
         sqlite3_clear_bindings(st_);
         throw;
     }
-    const int r = sqlite3_step(st_);
+    executar();
+}
+
+int ComandoPreparado::parametros() const { return sqlite3_bind_parameter_count(st_); }
+
+void ComandoPreparado::vincularNulo(int i) {
+    if (sqlite3_bind_null(st_, i) != SQLITE_OK) throw ErroBanco(erroSqlite(sqlite3_db_handle(st_)));
+}
+
+void ComandoPreparado::vincularInteiro(int i, qint64 n) {
+    if (sqlite3_bind_int64(st_, i, n) != SQLITE_OK) throw ErroBanco(erroSqlite(sqlite3_db_handle(st_)));
+}
+
+void ComandoPreparado::vincularReal(int i, double d) {
+    if (sqlite3_bind_double(st_, i, d) != SQLITE_OK) throw ErroBanco(erroSqlite(sqlite3_db_handle(st_)));
+}
+
+void ComandoPreparado::vincularTexto(int i, QStringView t) {
+    if (i < 1 || i > sqlite3_bind_parameter_count(st_)) throw ErroBanco(QStringLiteral("Parâmetro inexistente no comando"));
+    if (textos_.size() < static_cast<size_t>(i)) textos_.resize(static_cast<size_t>(sqlite3_bind_parameter_count(st_)));
+    QByteArray& b = textos_[static_cast<size_t>(i - 1)];
+    // Most texts are ASCII: copied byte for byte; any other goes through Qt's encoder.
+    const qsizetype n = t.size();
+    b.resize(n * 3 + 1);
+    char* p = b.data();
+    const char16_t* u = t.utf16();
+    qsizetype k = 0;
+    while (k < n && u[k] < 0x80) {
+        p[k] = static_cast<char>(u[k]);
+        ++k;
+    }
+    qsizetype tam = k;
+    if (k < n) {
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        tam = utf8.appendToBuffer(p + k, t.mid(k)) - p;
+    }
+    // A null view still binds the empty text, never NULL.
+    if (sqlite3_bind_text(st_, i, tam ? p : "", static_cast<int>(tam), SQLITE_STATIC) != SQLITE_OK)
+        throw ErroBanco(erroSqlite(sqlite3_db_handle(st_)));
+}
+
+void ComandoPreparado::vincular(int i, const gravacao::Gravavel& g) {
+    switch (g.forma) {
+    case gravacao::Gravavel::Nulo: vincularNulo(i); break;
+    case gravacao::Gravavel::Inteiro: vincularInteiro(i, g.inteiro); break;
+    case gravacao::Gravavel::Real: vincularReal(i, g.real); break;
+    case gravacao::Gravavel::Texto: vincularTexto(i, g.texto); break;
+    }
+}
+
+void ComandoPreparado::vincular(int i, const QVariant& v) {
+    if (v.typeId() == QMetaType::QString) vincularTexto(i, *static_cast<const QString*>(v.constData()));
+    else ::kivaro::vincular(st_, i, v);
+}
+
+void ComandoPreparado::terminarPasso(int r) {
     const QString erro = r != SQLITE_DONE && r != SQLITE_ROW ? erroSqlite(sqlite3_db_handle(st_)) : QString();
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);
     if (!erro.isNull()) throw ErroBanco(erro);
+}
+
+void ComandoPreparado::executar() { terminarPasso(sqlite3_step(st_)); }
+
+bool ComandoPreparado::consultar(QVariant* primeira) {
+    const int r = sqlite3_step(st_);
+    const bool linha = r == SQLITE_ROW;
+    if (linha && primeira) {
+        switch (sqlite3_column_type(st_, 0)) {
+        case SQLITE_INTEGER: *primeira = QVariant(static_cast<qlonglong>(sqlite3_column_int64(st_, 0))); break;
+        case SQLITE_FLOAT: *primeira = QVariant(sqlite3_column_double(st_, 0)); break;
+        case SQLITE_BLOB:
+            *primeira = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, 0)),
+                                            sqlite3_column_bytes(st_, 0)));
+            break;
+        case SQLITE_NULL: *primeira = QVariant(QMetaType::fromType<QString>()); break;
+        default:
+            *primeira = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, 0)),
+                                                   sqlite3_column_bytes(st_, 0)));
+        }
+    }
+    terminarPasso(r);
+    return linha;
 }
 
 bool emTransacao() {

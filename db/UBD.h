@@ -15,6 +15,10 @@ struct sqlite3_stmt;
 
 namespace kivaro {
 
+namespace gravacao {
+struct Gravavel;
+}
+
 // A statement the database refused, with SQLite's own message.
 class ErroBanco : public Erro {
 public:
@@ -153,8 +157,27 @@ public:
     // Binds the values in order (as Consulta does) and runs it; throws ErroBanco.
     void executar(const QVariantList& valores);
 
+    // Typed binding, parameter `i` from 1, for the hottest statements: no
+    // QVariant, texts written once as UTF-8 into buffers kept by the object
+    // (bound in place until the next run). Throws ErroBanco.
+    void vincularNulo(int i);
+    void vincularInteiro(int i, qint64 n);
+    void vincularReal(int i, double d);
+    void vincularTexto(int i, QStringView t);
+    void vincular(int i, const gravacao::Gravavel& g);
+    void vincular(int i, const QVariant& v);
+    int parametros() const;
+    // Runs what was bound; the bindings are cleared. Throws ErroBanco.
+    void executar();
+    // Runs what was bound up to its first row: true when there is one, whose
+    // first column goes to `primeira` (as Consulta::valor gives it) when given.
+    // The statement is reset at once. Throws ErroBanco.
+    bool consultar(QVariant* primeira = nullptr);
+
 private:
+    void terminarPasso(int r);
     sqlite3_stmt* st_ = nullptr;
+    std::vector<QByteArray> textos_;  // UTF-8 of the bound texts, by parameter
 };
 
 // ---- Transactions ---------------------------------------------------------

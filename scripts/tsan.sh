@@ -2,7 +2,8 @@
 # ThreadSanitizer build of the tests that run threads (two connections
 # writing, the notice fetch during a receive run, an order saved while the
 # notice thread imports, the HTTP client's cancellation, the notice fetch
-# beside the download), in build/tsan, run through CTest. Qt and the C library
+# beside the download, the import reading each file on a thread of its own
+# while it writes), in build/tsan, run through CTest. Qt and the C library
 # are not instrumented: the few reports that causes are suppressed in
 # scripts/tsan.supp, each with its reason. The synchronisation window's test is
 # left out: with windows painted, Qt hands memory between its own painting
@@ -11,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=build/tsan
-TESTES=(test_db test_concorrencia test_sync_download test_http_hostil)
+TESTES=(test_db test_concorrencia test_sync_download test_http_hostil test_sync_importacao)
 LANCADOR=()
 command -v ccache >/dev/null && LANCADOR=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIVARO_TSAN=ON -DKIVARO_SANITIZE=OFF \

@@ -5,14 +5,163 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <atomic>
 
 namespace kivaro {
 
-ComandosImportacao::ComandosImportacao() = default;
-ComandosImportacao::~ComandosImportacao() = default;
+ComandosImportacao::ComandosImportacao() {
+    static std::atomic<quint64> sequencia{0};
+    numero_ = ++sequencia;
+    // A file writes a few hundred thousand rows into tables and their
+    // indexes: with the default cache of 2 MB its pages would be written out
+    // and read back many times over. The cache grows only as the file needs
+    // it, up to this size, and goes back with the file.
+    cacheAnterior_ = valorUnico(QStringLiteral("PRAGMA main.cache_size")).toInt();
+    executarSQL(QStringLiteral("PRAGMA main.cache_size = %1").arg(kCacheImportacaoKB));
+}
+
+ComandosImportacao::~ComandosImportacao() {
+    try {
+        executarSQL(QStringLiteral("PRAGMA main.cache_size = %1").arg(cacheAnterior_));
+    } catch (const std::exception&) {
+        // The connection is gone: nothing to give back.
+    }
+}
 
 QVariant ComandosImportacao::converter(const QVariant& v, TDataType tipo, bool bNullQualquerCaixa) {
     return gravacao::valor(v, tipo, bNullQualquerCaixa ? gravacao::Nulo::QualquerCaixa : gravacao::Nulo::SoMaiusculo);
+}
+
+namespace {
+
+// One value bound by the storing rules of its kind: a text straight from its
+// characters, anything else through gravacao::valor.
+void vincularComRegras(ComandoPreparado& cmd, int i, const QVariant& v, TDataType tipo, gravacao::Nulo nulo,
+                       gravacao::Gravavel& g) {
+    if (v.typeId() == QMetaType::QString) {
+        gravacao::deTexto(*static_cast<const QString*>(v.constData()), tipo, nulo, g);
+        cmd.vincular(i, g);
+    } else {
+        cmd.vincular(i, gravacao::valor(v, tipo, nulo));
+    }
+}
+
+QString textoInsercao(const QString& sTabela, const QStringList& campos) {
+    QString sql = QStringLiteral(" INSERT INTO ") + sTabela + QStringLiteral(" ( ") + campos.join(QStringLiteral(" , ")) +
+                  QStringLiteral(" ) VALUES ( ");
+    for (qsizetype i = 0; i < campos.size(); ++i) sql += i == 0 ? u"?" : u" , ?";
+    return sql + QStringLiteral(" ) ");
+}
+
+QString textoAtualizacao(const QString& sTabela, const QStringList& campos, const QStringList& chaves) {
+    QString sql = QStringLiteral(" UPDATE ") + sTabela + QStringLiteral(" SET ");
+    for (qsizetype i = 0; i < campos.size(); ++i) {
+        if (i > 0) sql += u" , ";
+        sql += campos[i];
+        sql += u" = ?";
+    }
+    for (qsizetype j = 0; j < chaves.size(); ++j) {
+        sql += j == 0 ? u" WHERE " : u" AND ";
+        sql += chaves[j];
+        sql += u" = ?";
+    }
+    return sql;
+}
+
+} // namespace
+
+void EscritaImportacao::falha(const std::exception& e) {
+    MensagemErro(atualizar_ ? QStringLiteral("Erro ao atualizar tabela") : QStringLiteral("Erro:  ") + mensagemDe(e));
+    throw;
+}
+
+void EscritaImportacao::texto(int i, QStringView v) {
+    try {
+        gravacao::deTexto(v, tipos_[static_cast<size_t>(i)], nulo_, g_);
+        cmd_->vincular(i + 1, g_);
+    } catch (const std::exception& e) {
+        falha(e);
+    }
+}
+
+void EscritaImportacao::valor(int i, const QVariant& v) {
+    try {
+        vincularComRegras(*cmd_, i + 1, v, tipos_[static_cast<size_t>(i)], nulo_, g_);
+    } catch (const std::exception& e) {
+        falha(e);
+    }
+}
+
+void EscritaImportacao::inteiro(int i, qint64 v) {
+    // An integer is stored as itself by every kind but text, which stores its digits.
+    const TDataType tipo = tipos_[static_cast<size_t>(i)];
+    try {
+        if (tipo == tpNumeric) cmd_->vincularInteiro(i + 1, v);
+        else vincularComRegras(*cmd_, i + 1, QVariant(static_cast<qlonglong>(v)), tipo, nulo_, g_);
+    } catch (const std::exception& e) {
+        falha(e);
+    }
+}
+
+void EscritaImportacao::chave(int j, const QVariant& v) {
+    try {
+        cmd_->vincular(static_cast<int>(tipos_.size()) + j + 1, v);
+    } catch (const std::exception& e) {
+        falha(e);
+    }
+}
+
+void EscritaImportacao::chaveTexto(int j, QStringView v) {
+    try {
+        cmd_->vincularTexto(static_cast<int>(tipos_.size()) + j + 1, v);
+    } catch (const std::exception& e) {
+        falha(e);
+    }
+}
+
+void EscritaImportacao::executar() {
+    try {
+        cmd_->executar();
+    } catch (const std::exception& e) {
+        falha(e);
+    }
+}
+
+EscritaImportacao& ComandosImportacao::insercao(int n, const QString& sTabela, const QStringList& campos,
+                                                const TiposCampos& tipos, bool substituir) {
+    if (escritas_.size() <= static_cast<size_t>(n)) escritas_.resize(static_cast<size_t>(n) + 1);
+    auto& e = escritas_[static_cast<size_t>(n)];
+    if (!e) {
+        auto nova = std::make_unique<EscritaImportacao>();
+        QString sql = textoInsercao(sTabela, campos);
+        if (substituir) sql.replace(QStringLiteral(" INSERT INTO "), QStringLiteral(" INSERT OR REPLACE INTO "));
+        nova->cmd_ = std::make_unique<ComandoPreparado>(sql);
+        nova->tipos_ = tipos;
+        e = std::move(nova);
+    }
+    return *e;
+}
+
+EscritaImportacao& ComandosImportacao::atualizacao(int n, const QString& sTabela, const QStringList& campos,
+                                                   const TiposCampos& tipos, const QStringList& chaves) {
+    if (escritas_.size() <= static_cast<size_t>(n)) escritas_.resize(static_cast<size_t>(n) + 1);
+    auto& e = escritas_[static_cast<size_t>(n)];
+    if (!e) {
+        auto nova = std::make_unique<EscritaImportacao>();
+        nova->cmd_ = std::make_unique<ComandoPreparado>(textoAtualizacao(sTabela, campos, chaves));
+        nova->tipos_ = tipos;
+        nova->nulo_ = gravacao::Nulo::QualquerCaixa;
+        nova->atualizar_ = true;
+        e = std::move(nova);
+    }
+    return *e;
+}
+
+ComandoPreparado& ComandosImportacao::consulta(int n, const QString& sSql) {
+    if (consultas_.size() <= static_cast<size_t>(n)) consultas_.resize(static_cast<size_t>(n) + 1);
+    auto& c = consultas_[static_cast<size_t>(n)];
+    if (!c) c = std::make_unique<ComandoPreparado>(sSql);
+    return *c;
 }
 
 ComandoPreparado& ComandosImportacao::comando(bool bAtualizar, const QString& sTabela, const QStringList& campos,
@@ -24,30 +173,7 @@ ComandoPreparado& ComandosImportacao::comando(bool bAtualizar, const QString& sT
         if (i > 0) std::swap(comandos_[i], comandos_[i - 1]);
         return *comandos_[i > 0 ? i - 1 : 0].cmd;
     }
-    QString sql;
-    if (!bAtualizar) {
-        sql += u" INSERT INTO ";
-        sql += sTabela;
-        sql += u" ( ";
-        sql += campos.join(QStringLiteral(" , "));
-        sql += u" ) VALUES ( ";
-        for (qsizetype i = 0; i < campos.size(); ++i) sql += i == 0 ? u"?" : u" , ?";
-        sql += u" ) ";
-    } else {
-        sql += u" UPDATE ";
-        sql += sTabela;
-        sql += u" SET ";
-        for (qsizetype i = 0; i < campos.size(); ++i) {
-            if (i > 0) sql += u" , ";
-            sql += campos[i];
-            sql += u" = ?";
-        }
-        for (qsizetype j = 0; j < chaves.size(); ++j) {
-            sql += j == 0 ? u" WHERE " : u" AND ";
-            sql += chaves[j];
-            sql += u" = ?";
-        }
-    }
+    const QString sql = bAtualizar ? textoAtualizacao(sTabela, campos, chaves) : textoInsercao(sTabela, campos);
     comandos_.push_back({bAtualizar, sTabela, campos, chaves, std::make_unique<ComandoPreparado>(sql)});
     return *comandos_.back().cmd;
 }
@@ -58,10 +184,10 @@ void ComandosImportacao::inserir(const QString& sTabela, const QStringList& camp
         if (campos.size() != valores.size() || campos.size() != static_cast<qsizetype>(tipos.size()))
             throw ErroBanco(QStringLiteral("Listas de campos, valores e tipos de tamanhos diferentes"));
         ComandoPreparado& cmd = comando(false, sTabela, campos, {});
-        valores_.clear();
         for (qsizetype i = 0; i < campos.size(); ++i)
-            valores_.append(converter(valores[i], tipos[static_cast<size_t>(i)], false));
-        cmd.executar(valores_);
+            vincularComRegras(cmd, static_cast<int>(i) + 1, valores[i], tipos[static_cast<size_t>(i)],
+                              gravacao::Nulo::SoMaiusculo, g_);
+        cmd.executar();
     } catch (const std::exception& e) {
         MensagemErro(QStringLiteral("Erro:  ") + mensagemDe(e));
         throw;
@@ -76,11 +202,12 @@ void ComandosImportacao::atualizar(const QString& sTabela, const QStringList& ca
             chaves.size() != valoresChave.size())
             throw ErroBanco(QStringLiteral("Listas de campos e valores de tamanhos diferentes"));
         ComandoPreparado& cmd = comando(true, sTabela, campos, chaves);
-        valores_.clear();
         for (qsizetype i = 0; i < campos.size(); ++i)
-            valores_.append(converter(valores[i], tipos[static_cast<size_t>(i)], true));
-        valores_.append(valoresChave);
-        cmd.executar(valores_);
+            vincularComRegras(cmd, static_cast<int>(i) + 1, valores[i], tipos[static_cast<size_t>(i)],
+                              gravacao::Nulo::QualquerCaixa, g_);
+        for (qsizetype j = 0; j < valoresChave.size(); ++j)
+            cmd.vincular(static_cast<int>(campos.size() + j) + 1, valoresChave[j]);
+        cmd.executar();
     } catch (const std::exception&) {
         MensagemErro(QStringLiteral("Erro ao atualizar tabela"));
         throw;

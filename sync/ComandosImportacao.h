@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/UFuncoesSQL.h"
+#include "db/Gravacao.h"
 #include "db/UBD.h"
 
 #include <QHash>
@@ -21,6 +22,34 @@ namespace kivaro {
 // an import runs the same few statements hundreds of thousands of times. What
 // is kept here is only what is the import's own: its messages and the key
 // generators it draws from inside its transaction.
+class ComandosImportacao;
+
+// An INSERT or UPDATE of fixed columns of one table, prepared once per file and
+// kept by the caller's number for it: a row binds its values straight to the
+// statement by the storing rules of each column's kind (no QVariant, no
+// look-up of the statement). Errors show the import's boxes, as inserir and
+// atualizar do, and are raised.
+class EscritaImportacao {
+public:
+    // Column `i` (from 0) of the columns given at its creation.
+    void texto(int i, QStringView v);
+    void valor(int i, const QVariant& v);
+    void inteiro(int i, qint64 v);
+    // Key column `j` (from 0) of an update, bound as it is.
+    void chave(int j, const QVariant& v);
+    void chaveTexto(int j, QStringView v);
+    void executar();
+
+private:
+    friend class ComandosImportacao;
+    [[noreturn]] void falha(const std::exception& e);
+    std::unique_ptr<ComandoPreparado> cmd_;
+    TiposCampos tipos_;
+    gravacao::Nulo nulo_ = gravacao::Nulo::SoMaiusculo;
+    bool atualizar_ = false;
+    gravacao::Gravavel g_;
+};
+
 class ComandosImportacao {
 public:
     ComandosImportacao();
@@ -59,6 +88,21 @@ public:
     }
     void marco();
 
+    // The statement kept under the caller's number `n` (small numbers of the
+    // caller's own), prepared at its first use in this file with the columns
+    // given then; a later call with the same number gives it back as it is.
+    // With `substituir`, a row of the same unique key is replaced (INSERT OR REPLACE).
+    EscritaImportacao& insercao(int n, const QString& sTabela, const QStringList& campos, const TiposCampos& tipos,
+                                bool substituir = false);
+    EscritaImportacao& atualizacao(int n, const QString& sTabela, const QStringList& campos, const TiposCampos& tipos,
+                                   const QStringList& chaves);
+    // A look-up or other statement kept the same way, bound by the caller.
+    ComandoPreparado& consulta(int n, const QString& sSql);
+
+    // A number of its own, different for every object of the run (caches of
+    // one file's answers are tied to it).
+    quint64 numero() const { return numero_; }
+
     // A value converted as its kind says; throws ErroBanco for a bad number.
     static QVariant converter(const QVariant& v, TDataType tipo, bool bNullQualquerCaixa);
 
@@ -75,7 +119,13 @@ private:
         std::unique_ptr<ComandoPreparado> cmd;
     };
     std::vector<Comando> comandos_;
-    QVariantList valores_;  // kept from call to call
+    std::vector<std::unique_ptr<EscritaImportacao>> escritas_;
+    std::vector<std::unique_ptr<ComandoPreparado>> consultas_;
+    gravacao::Gravavel g_;
+    quint64 numero_;
+    int cacheAnterior_ = 0;
+    // The page cache of an import (negative: in KiB, as SQLite takes it).
+    static constexpr int kCacheImportacaoKB = -32768;
     // The text of the statement being run (excluir).
     QString sql_;
     QHash<QString, int> geradores_;

@@ -5,6 +5,7 @@
 #include "sync/UDMSincronizar.h"
 
 #include "common/UFuncoes.h"
+#include "db/Gravacao.h"
 #include "db/UBD.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -13,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <array>
 
 namespace kivaro {
 
@@ -27,7 +28,7 @@ bool semValor(const QString& s) {
     return branco(s) || s.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
 }
 // A character StringXML replaces.
-bool trocado(char16_t c) {
+bool trocadoLento(char16_t c) {
     switch (c) {
     case u'&': case u'<': case u'>': case u'"': case u'\'': case u'`': case u',': case u'{': case u'}': case u'[':
     case u']': case u'\u00B4': case u'\u00BA': case u'\u00A8': case u'\u00AA': case u'\u00E6': case u'\u00C6':
@@ -35,6 +36,16 @@ bool trocado(char16_t c) {
     case u'\u00BC': case u'\u00DF': case u'\u00B5': case u'\u00FE': case u'\u00FD': case u'\u00DD': return true;
     default: return false;
     }
+}
+// The same, by a table for the first 256 characters (every text of a file
+// goes through it).
+bool trocado(char16_t c) {
+    static const auto tabela = [] {
+        std::array<bool, 256> t{};
+        for (char16_t i = 0; i < 256; ++i) t[i] = trocadoLento(i);
+        return t;
+    }();
+    return c < 256 ? tabela[c] : trocadoLento(c);
 }
 // StringXML(s, 0). Most texts hold none of the characters it replaces; those
 // are given back as they are, without its thirty passes over the text.
@@ -54,6 +65,12 @@ QVariant data(const QString& s) {
     const QDateTime d = DataXML(s);
     return d.isValid() ? QVariant(d) : QVariant();
 }
+// The same bound to a date column of a kept statement; a date written as the
+// column stores it goes as it is.
+void data(EscritaImportacao& e, int i, const QString& s) {
+    if (gravacao::dataGravavel(s)) e.texto(i, s);
+    else e.valor(i, data(s));
+}
 QString resultado(const QVariant& v) {
     const QString s = v.isNull() ? QString() : v.toString();
     return s.isEmpty() ? NULO : s;
@@ -65,6 +82,75 @@ qlonglong inteiro(const QString& s) {
     return ok ? n : 0;
 }
 QString texto(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+// A code written as the canonical digits of an integer (no sign "+", no
+// leading zero, no blanks): two such codes are equal exactly when their
+// numbers are, so answers about it may be kept by the number.
+bool inteiroCanonico(QStringView s, qlonglong& n) {
+    qsizetype i = s.startsWith(u'-') ? 1 : 0;
+    const qsizetype digitos = s.size() - i;
+    if (digitos < 1 || digitos > 18 || (s[i] == u'0' && (digitos > 1 || i == 1))) return false;
+    for (qsizetype k = i; k < s.size(); ++k)
+        if (s[k].unicode() < u'0' || s[k].unicode() > u'9') return false;
+    bool ok = false;
+    n = s.toLongLong(&ok);
+    return ok;
+}
+
+// A look-up kept by number: true when its first column holds a value (goes
+// to `achado` when given).
+bool buscar(ComandosImportacao& c, int n, const QString& sql, std::initializer_list<QVariant> valores,
+            QVariant* achado = nullptr) {
+    ComandoPreparado& q = c.consulta(n, sql);
+    int i = 0;
+    for (const QVariant& v : valores) q.vincular(++i, v);
+    QVariant v;
+    q.consultar(&v);
+    if (achado) *achado = v;
+    return !v.isNull();
+}
+
+// One run of a kept insert or update: the columns' values, then the keys.
+void gravar(EscritaImportacao& e, std::initializer_list<QVariant> valores, std::initializer_list<QVariant> chaves = {}) {
+    int i = 0;
+    for (const QVariant& v : valores) e.valor(i++, v);
+    int j = 0;
+    for (const QVariant& v : chaves) e.chave(j++, v);
+    e.executar();
+}
+
+// The statements a file keeps by number (ComandosImportacao::insercao, consulta).
+enum Comando : int {
+    kPrecoProduto,
+    kPrecoCor,
+    kPrecoTamanho,
+    kPrecoExcluir,
+    kPrecoInserir,
+    kTabPrecoBusca,
+    kClientePrazo,
+    kClienteCnpj,
+    kClienteInserir,
+    kClienteAtualizar,
+    kClienteExcluirFones,
+    kClienteExcluirEnderecos,
+    kClienteExcluirReceber,
+    kClienteFone,
+    kClienteEndereco,
+    kClienteReceber,
+    kProdutoBusca,
+    kProdutoInserir,
+    kProdutoAtualizar,
+    kProdutoCoresDesligar,
+    kProdutoCorBusca,
+    kProdutoCorInserir,
+    kProdutoCorAtualizar,
+    kProdutoTamBusca,
+    kProdutoTamInserir,
+    kProdutoTamAtualizar,
+    kProdutoBarrasExcluir,
+    kProdutoBarraBusca,
+    kProdutoBarraInserir,
+    kProdutoBarraAtualizar,
+};
 
 
 const TiposCampos S1{tpString};
@@ -77,7 +163,7 @@ QString HashArquivo(const QString& sCaminho) {
     QFile f(sCaminho);
     if (!f.open(QIODevice::ReadOnly))
         throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(sCaminho, f.errorString()));
-    QCryptographicHash h(QCryptographicHash::Sha256);
+    QCryptographicHash h(kHashArquivos);
     if (!h.addData(&f)) throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(sCaminho, f.errorString()));
     return QString::fromLatin1(h.result().toHex());
 }
@@ -116,67 +202,89 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     const QString prefixo = QLatin1Char(' ') + sArquivo + QStringLiteral(": ");
     const QString nomeRegistro = sArquivo.toUpper();
     QString hash;
+    std::unique_ptr<LeitorXML> leitor;
+    int permil = -1;  // the bar's position, in thousandths of the file's bytes
     try {
-        hash = HashArquivo(caminho);
+        if (QFile f(caminho); !f.open(QIODevice::ReadOnly))
+            throw Erro(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()));
         // Committed by a run that ended before deleting it: not imported again.
-        if (valorUnico(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOIMPORTADO WHERE NOME = ? AND HASH = ?"),
-                       {nomeRegistro, hash})
-                .toInt() > 0) {
-            if (QFile::remove(caminho))
-                executarSQL(QStringLiteral("DELETE FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro});
-            return true;
+        // (Only then is the file hashed beforehand; otherwise its hash is taken
+        // as it is read.)
+        if (valorUnico(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro}).toInt() > 0) {
+            hash = HashArquivo(caminho);
+            if (valorUnico(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOIMPORTADO WHERE NOME = ? AND HASH = ?"),
+                           {nomeRegistro, hash})
+                    .toInt() > 0) {
+                if (QFile::remove(caminho))
+                    executarSQL(QStringLiteral("DELETE FROM ARQUIVOIMPORTADO WHERE NOME = ?"), {nomeRegistro});
+                return true;
+            }
         }
-        // The file is read and checked before the transaction, into a working
-        // copy that needs no more decoding: the write lock is held only while
-        // the rows are written. (The copy is removed when done; one left by a
-        // run cut short ends in ".parcial" and goes at the next run's start.)
-        QTemporaryFile copia(QDir(QFileInfo(caminho).path()).filePath(nomeRegistro + QStringLiteral(".XXXXXX.parcial")));
-        if (!copia.open())
-            throw Erro(QStringLiteral("Não foi possível criar a cópia de trabalho do arquivo: ") + copia.errorString());
-        int qtde = 0;
-        const QString erroXML = VerificarXML(caminho, &qtde, &copia);
-        if (!erroXML.isEmpty()) {
-            FsMsgErro += prefixo + erroXML;
-            Abort();
-        }
-        // A file that rewrites large tables does so on working copies, in
-        // short transactions; they take the tables' places at the commit.
-        if (!tabelasTrabalho.isEmpty()) {
-            trabalhoCriado = true;
-            for (const QString& t : tabelasTrabalho) criarTabelaTrabalho(t, FiLinhasPorTransacao);
-            if (tabelasTrabalho.contains(QStringLiteral("CAD0028"))) sTabelasPreco_ = nomeTabelaTrabalho(QStringLiteral("CAD0028"));
-            if (tabelasTrabalho.contains(QStringLiteral("CAD0088"))) sPrecos_ = nomeTabelaTrabalho(QStringLiteral("CAD0088"));
-        }
-        IniciaTransacao(td, 1);
-        cmd = std::make_unique<ComandosImportacao>();
-        cmd_ = cmd.get();
-        if (!tabelasTrabalho.isEmpty()) cmd->confirmarEmLotes(&td, FiLinhasPorTransacao, aoConfirmarLote);
-        {
-            LeitorXML leitor(&copia);
+        // The file is checked and decoded on a thread of its own while its
+        // records are written: a fault found in it ends the import as if it
+        // had been found before (see below), and the rows written by then are
+        // rolled back.
+        try {
+            leitor = std::make_unique<LeitorXML>(caminho, leituraArquivos);
+            leitor->aoAvancar([this, &permil](qint64 lidos, qint64 total) {
+                const int p = total > 0 ? static_cast<int>(std::min<qint64>(1000, lidos * 1000 / total)) : 1000;
+                if (p == permil || permil < 0) return;
+                permil = p;
+                emit progressoPosicao(p);
+            });
+            // A file that rewrites large tables does so on working copies, in
+            // short transactions; they take the tables' places at the commit.
+            if (!tabelasTrabalho.isEmpty()) {
+                trabalhoCriado = true;
+                for (const QString& t : tabelasTrabalho) criarTabelaTrabalho(t, FiLinhasPorTransacao);
+                if (tabelasTrabalho.contains(QStringLiteral("CAD0028")))
+                    sTabelasPreco_ = nomeTabelaTrabalho(QStringLiteral("CAD0028"));
+                if (tabelasTrabalho.contains(QStringLiteral("CAD0088"))) sPrecos_ = nomeTabelaTrabalho(QStringLiteral("CAD0088"));
+            }
+            IniciaTransacao(td, 1);
+            cmd = std::make_unique<ComandosImportacao>();
+            cmd_ = cmd.get();
+            if (!tabelasTrabalho.isEmpty()) cmd->confirmarEmLotes(&td, FiLinhasPorTransacao, aoConfirmarLote);
             bool achou = false;
-            int pos = 0;
-            while (leitor.proximoFilho()) {
+            while (leitor->proximoFilho()) {
                 if (!achou) {
-                    if (leitor.nome() != sElemento) {
-                        leitor.pular();
+                    if (leitor->nome() != sElemento) {
+                        leitor->pular();
                         continue;
                     }
                     achou = true;
-                    maximo_ = qtde;
-                    passo_ = std::max(1, qtde / 200);
-                    emit progressoMaximo(qtde);
+                    // The bar follows the file's bytes, in thousandths.
+                    maximo_ = 1000;
+                    passo_ = 1;
+                    permil = 0;
+                    emit progressoMaximo(1000);
                     emit progressoPosicao(0);
                     emit memo(sLinhaMemo);
                     if (antes) antes();
                 } else if (bSoPrimeiro) {
-                    leitor.pular();
+                    leitor->pular();
                     continue;
                 }
-                registro(leitor);
-                progresso(++pos);
+                registro(*leitor);
             }
-            leitor.terminar();
+            leitor->terminar();
+            if (achou && permil != 1000) emit progressoPosicao(1000);
+        } catch (const ErroArquivoXML& e) {
+            FsMsgErro += prefixo + e.mensagem();
+            Abort();
+        } catch (...) {
+            // The file is checked whole before its fault is told: a malformed
+            // file reports its own fault, whatever its records did before.
+            const QString erroXML = leitor ? leitor->erroDoArquivo() : QString();
+            if (!erroXML.isEmpty()) {
+                FsMsgErro += prefixo + erroXML;
+                Abort();
+            }
+            throw;
         }
+        if (hash.isEmpty()) hash = leitor->hash();
+        leitor.reset();
+        if (hash.isEmpty()) hash = HashArquivo(caminho);  // a reading told not to hash
         cmd->gravarGeradores();
         cmd_ = nullptr;
         cmd.reset();  // its statements name the working tables
@@ -198,6 +306,7 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     } catch (const std::exception& e) {
         FsMsgErro += prefixo + mensagemDe(e);
     }
+    leitor.reset();
     cmd_ = nullptr;
     cmd.reset();
     RollbackTransacao(td);
@@ -537,13 +646,18 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
     const QString cnpj = no.valor(u"cnpjcpf");
     if (branco(cnpj)) return NULO;
     ComandosImportacao& c = *cmd_;
+    cacheDoArquivo();
     // Payment term: only one that exists.
     QString prazo = NULO;
     if (const qlonglong iPrazo = inteiro(no.valor(u"codprazo")); iPrazo != 0) {
-        const QString chave = QStringLiteral("CAD0038|") + QString::number(iPrazo);
-        auto it = existe_.find(chave);
-        if (it == existe_.end())
-            it = existe_.insert(chave, !c.valor(QStringLiteral("SELECT CODIGO FROM CAD0038 WHERE CODIGO = ?"), {iPrazo}).isNull());
+        auto it = prazosExistem_.find(iPrazo);
+        if (it == prazosExistem_.end()) {
+            ComandoPreparado& q = c.consulta(kClientePrazo, QStringLiteral("SELECT CODIGO FROM CAD0038 WHERE CODIGO = ?"));
+            q.vincularInteiro(1, iPrazo);
+            QVariant v;
+            q.consultar(&v);
+            it = prazosExistem_.insert(iPrazo, !v.isNull());
+        }
         if (*it) prazo = QString::number(iPrazo);
     }
     // Price table: the one whose code is the customer's code.
@@ -551,44 +665,60 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
     // Customers are matched by their tax number in the form in which it is
     // stored: without punctuation, letters (lettered CNPJs) in upper case.
     const QString digitos = TiraMask(cnpj).toUpper();
-    const qlonglong atual =
-        c.valor(QStringLiteral("SELECT COALESCE(CODIGO, 0) FROM CAD0011 WHERE CNPJ_CPF = ?"), {digitos}).toLongLong();
-    const QStringList campos{QStringLiteral("CLIENTE"),      QStringLiteral("NOME"),      QStringLiteral("NOMEFANTASIA"),
-                             QStringLiteral("DTNASCFUND"),   QStringLiteral("CNPJ_CPF"),  QStringLiteral("IE_RG"),
-                             QStringLiteral("TIPOPESSOA"),   QStringLiteral("EMAIL"),     QStringLiteral("PGINTERNET"),
-                             QStringLiteral("LIBCREDITO"),   QStringLiteral("LIMITECREDITO"), QStringLiteral("REPRESCLI"),
-                             QStringLiteral("CODPRAZO"),     QStringLiteral("CODTABPRECO"), QStringLiteral("OBS"),
-                             QStringLiteral("ATIVO"),        QStringLiteral("BLOQUEADO")};
-    const TiposCampos tipos{tpNumeric, tpString, tpString, tpDate,    tpString, tpString, tpString, tpString, tpString,
-                            tpString,  tpNumeric, tpNumeric, tpNumeric, tpString, tpString, tpString, tpString};
-    QVariantList valores{QString(),
-                         limpo(no.valor(u"nome")),
-                         limpo(no.valor(u"nomefantasia")),
-                         data(no.valor(u"dtnascfund")),
-                         digitos,
-                         TiraMask(no.valor(u"rgie")),
-                         limpo(no.valor(u"tipopessoa")),
-                         limpo(no.valor(u"email")),
-                         limpo(no.valor(u"pginternet")),
-                         limpo(no.valor(u"libcredito")),
-                         numero(no.valor(u"limitecredito")),
-                         limpo(no.valor(u"represcli")),
-                         prazo,
-                         tabela,
-                         limpo(no.valor(u"obs")),
-                         QStringLiteral("S"),
-                         limpo(no.valor(u"bloqueado"))};
-    qlonglong codigo = atual;
-    if (atual == 0) {
-        codigo = c.autoIncrement(QStringLiteral("AI_CAD0011_CODIGO"));
-        valores[0] = texto(no.valor(u"codigo"));
+    qlonglong atual = 0;
+    {
+        ComandoPreparado& q =
+            c.consulta(kClienteCnpj, QStringLiteral("SELECT COALESCE(CODIGO, 0) FROM CAD0011 WHERE CNPJ_CPF = ?"));
+        q.vincularTexto(1, digitos);
+        QVariant v;
+        if (q.consultar(&v)) atual = v.toLongLong();
+    }
+    // The columns after CLIENTE, in the order of both statements.
+    static const QStringList campos{QStringLiteral("CLIENTE"),      QStringLiteral("NOME"),      QStringLiteral("NOMEFANTASIA"),
+                                    QStringLiteral("DTNASCFUND"),   QStringLiteral("CNPJ_CPF"),  QStringLiteral("IE_RG"),
+                                    QStringLiteral("TIPOPESSOA"),   QStringLiteral("EMAIL"),     QStringLiteral("PGINTERNET"),
+                                    QStringLiteral("LIBCREDITO"),   QStringLiteral("LIMITECREDITO"), QStringLiteral("REPRESCLI"),
+                                    QStringLiteral("CODPRAZO"),     QStringLiteral("CODTABPRECO"), QStringLiteral("OBS"),
+                                    QStringLiteral("ATIVO"),        QStringLiteral("BLOQUEADO")};
+    static const TiposCampos tipos{tpNumeric, tpString, tpString, tpDate,    tpString, tpString, tpString, tpString, tpString,
+                                   tpString,  tpNumeric, tpNumeric, tpNumeric, tpString, tpString, tpString, tpString};
+    static const QStringList camposInsercao = QStringList{QStringLiteral("CODIGO")} + campos;
+    static const TiposCampos tiposInsercao = [] {
         TiposCampos t{tpNumeric};
         t.insert(t.end(), tipos.begin(), tipos.end());
-        c.inserir(QStringLiteral("CAD0011"), QStringList{QStringLiteral("CODIGO")} + campos, QVariantList{codigo} + valores, t);
+        return t;
+    }();
+    qlonglong codigo = atual;
+    EscritaImportacao* e = nullptr;
+    int k = 0;  // the column of CLIENTE
+    if (atual == 0) {
+        codigo = c.autoIncrement(QStringLiteral("AI_CAD0011_CODIGO"));
+        e = &c.insercao(kClienteInserir, QStringLiteral("CAD0011"), camposInsercao, tiposInsercao);
+        e->inteiro(0, codigo);
+        k = 1;
+        e->texto(k, texto(no.valor(u"codigo")));
     } else {
-        valores[0] = numero(no.valor(u"codigo"));
-        c.atualizar(QStringLiteral("CAD0011"), campos, valores, tipos, {QStringLiteral("CODIGO")}, {codigo});
+        e = &c.atualizacao(kClienteAtualizar, QStringLiteral("CAD0011"), campos, tipos, {QStringLiteral("CODIGO")});
+        e->texto(k, numero(no.valor(u"codigo")));
+        e->chave(0, codigo);
     }
+    e->texto(k + 1, limpo(no.valor(u"nome")));
+    e->texto(k + 2, limpo(no.valor(u"nomefantasia")));
+    data(*e, k + 3, no.valor(u"dtnascfund"));
+    e->texto(k + 4, digitos);
+    e->texto(k + 5, TiraMask(no.valor(u"rgie")));
+    e->texto(k + 6, limpo(no.valor(u"tipopessoa")));
+    e->texto(k + 7, limpo(no.valor(u"email")));
+    e->texto(k + 8, limpo(no.valor(u"pginternet")));
+    e->texto(k + 9, limpo(no.valor(u"libcredito")));
+    e->texto(k + 10, numero(no.valor(u"limitecredito")));
+    e->texto(k + 11, limpo(no.valor(u"represcli")));
+    e->texto(k + 12, prazo);
+    e->texto(k + 13, tabela);
+    e->texto(k + 14, limpo(no.valor(u"obs")));
+    e->texto(k + 15, u"S");
+    e->texto(k + 16, limpo(no.valor(u"bloqueado")));
+    e->executar();
 
     // Detail lists: a kind present in the record replaces the customer's rows
     // of that kind; a kind absent keeps them.
@@ -597,48 +727,78 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
     const int iFone = itens->indice(u"telefones");
     const int iEnd = itens->indice(u"enderecos");
     const int iRec = itens->indice(u"receber");
-    const QString cond = QStringLiteral("CODPESSOA = ?");
-    if (iFone >= 0) c.excluir(QStringLiteral("CAD0012"), cond, {codigo});
-    if (iEnd >= 0) c.excluir(QStringLiteral("CAD0013"), cond, {codigo});
-    if (iRec >= 0) c.excluir(QStringLiteral("FIN0001"), cond, {codigo});
+    auto excluir = [&](int n, const char* tabela) {
+        ComandoPreparado& d = c.consulta(n, QStringLiteral(" DELETE FROM ") + QLatin1String(tabela) +
+                                                QStringLiteral(" WHERE       CODPESSOA = ?"));
+        try {
+            d.vincularInteiro(1, codigo);
+            d.executar();
+        } catch (const std::exception&) {
+            MensagemErro(QStringLiteral("Erro ao deletar"));
+            throw;
+        }
+    };
+    if (iFone >= 0) excluir(kClienteExcluirFones, "CAD0012");
+    if (iEnd >= 0) excluir(kClienteExcluirEnderecos, "CAD0013");
+    if (iRec >= 0) excluir(kClienteExcluirReceber, "FIN0001");
     const auto& f = itens->filhos;
     if (iFone >= 0)
         for (size_t i = static_cast<size_t>(iFone); i < f.size(); ++i) {
-            const NoXML& e = f[i];
-            if (branco(e.valor(u"telefone"))) continue;
-            c.inserir(QStringLiteral("CAD0012"),
-                      {QStringLiteral("CODPESSOA"), QStringLiteral("CODINTERNO"), QStringLiteral("TIPO"), QStringLiteral("DDD"),
-                       QStringLiteral("FONE")},
-                      {codigo, c.autoIncrement(QStringLiteral("AI_CAD0012_CODINTERNO")), limpo(e.valor(u"tipo")),
-                       limpo(e.valor(u"ddd")), texto(e.valor(u"telefone"))},
-                      {tpNumeric, tpNumeric, tpString, tpString, tpString});
+            const NoXML& el = f[i];
+            if (branco(el.valor(u"telefone"))) continue;
+            static const QStringList cf{QStringLiteral("CODPESSOA"), QStringLiteral("CODINTERNO"), QStringLiteral("TIPO"),
+                                        QStringLiteral("DDD"), QStringLiteral("FONE")};
+            static const TiposCampos tf{tpNumeric, tpNumeric, tpString, tpString, tpString};
+            EscritaImportacao& w =
+                c.insercao(kClienteFone, QStringLiteral("CAD0012"), cf, tf);
+            w.inteiro(0, codigo);
+            w.inteiro(1, c.autoIncrement(QStringLiteral("AI_CAD0012_CODINTERNO")));
+            w.texto(2, limpo(el.valor(u"tipo")));
+            w.texto(3, limpo(el.valor(u"ddd")));
+            w.texto(4, texto(el.valor(u"telefone")));
+            w.executar();
         }
     if (iEnd >= 0)
         for (size_t i = static_cast<size_t>(iEnd); i < f.size(); ++i) {
-            const NoXML& e = f[i];
-            if (branco(e.valor(u"endereco"))) continue;
+            const NoXML& el = f[i];
+            if (branco(el.valor(u"endereco"))) continue;
             QString uf;
-            const QString cidade = CadastraAtualizaCidade(e, uf);
-            c.inserir(QStringLiteral("CAD0013"),
-                      {QStringLiteral("CODPESSOA"), QStringLiteral("CODSEQ"), QStringLiteral("TIPO"), QStringLiteral("ENDERECO"),
-                       QStringLiteral("NUMERO"), QStringLiteral("CEP"), QStringLiteral("CODCIDADE"), QStringLiteral("BAIRRO"),
-                       QStringLiteral("COMPLEMENTO")},
-                      {codigo, c.autoIncrement(QStringLiteral("AI_CAD0013_CODSEQ")), limpo(e.valor(u"tipo")),
-                       limpo(e.valor(u"endereco")), limpo(e.valor(u"numero")), limpo(e.valor(u"cep")), cidade,
-                       limpo(e.valor(u"bairro")), limpo(e.valor(u"complemento"))},
-                      {tpNumeric, tpNumeric, tpString, tpString, tpString, tpString, tpNumeric, tpString, tpString});
+            const QString cidade = CadastraAtualizaCidade(el, uf);
+            static const QStringList ce{QStringLiteral("CODPESSOA"), QStringLiteral("CODSEQ"),   QStringLiteral("TIPO"),
+                                        QStringLiteral("ENDERECO"),  QStringLiteral("NUMERO"),   QStringLiteral("CEP"),
+                                        QStringLiteral("CODCIDADE"), QStringLiteral("BAIRRO"),   QStringLiteral("COMPLEMENTO")};
+            static const TiposCampos te{tpNumeric, tpNumeric, tpString, tpString, tpString,
+                                        tpString,  tpNumeric, tpString, tpString};
+            EscritaImportacao& w =
+                c.insercao(kClienteEndereco, QStringLiteral("CAD0013"), ce, te);
+            w.inteiro(0, codigo);
+            w.inteiro(1, c.autoIncrement(QStringLiteral("AI_CAD0013_CODSEQ")));
+            w.texto(2, limpo(el.valor(u"tipo")));
+            w.texto(3, limpo(el.valor(u"endereco")));
+            w.texto(4, limpo(el.valor(u"numero")));
+            w.texto(5, limpo(el.valor(u"cep")));
+            w.texto(6, cidade);
+            w.texto(7, limpo(el.valor(u"bairro")));
+            w.texto(8, limpo(el.valor(u"complemento")));
+            w.executar();
         }
     if (iRec >= 0)
         for (size_t i = static_cast<size_t>(iRec); i < f.size(); ++i) {
-            const NoXML& e = f[i];
-            if (branco(e.valor(u"codigo"))) continue;
-            c.inserir(QStringLiteral("FIN0001"),
-                      {QStringLiteral("CODIGO"), QStringLiteral("PARCELA"), QStringLiteral("CODPESSOA"),
-                       QStringLiteral("DUPLICATA"), QStringLiteral("DTEMISSAO"), QStringLiteral("DTVENCTO"),
-                       QStringLiteral("VLRRECEBER")},
-                      {numero(e.valor(u"codigo")), numero(e.valor(u"parcela")), codigo, limpo(e.valor(u"duplicata")),
-                       data(e.valor(u"dtemissao")), data(e.valor(u"dtvencimento")), numero(e.valor(u"vlrreceber"))},
-                      {tpNumeric, tpNumeric, tpNumeric, tpString, tpDate, tpDate, tpNumeric});
+            const NoXML& el = f[i];
+            if (branco(el.valor(u"codigo"))) continue;
+            static const QStringList cr{QStringLiteral("CODIGO"),   QStringLiteral("PARCELA"),  QStringLiteral("CODPESSOA"),
+                                        QStringLiteral("DUPLICATA"), QStringLiteral("DTEMISSAO"), QStringLiteral("DTVENCTO"),
+                                        QStringLiteral("VLRRECEBER")};
+            static const TiposCampos tr{tpNumeric, tpNumeric, tpNumeric, tpString, tpDate, tpDate, tpNumeric};
+            EscritaImportacao& w = c.insercao(kClienteReceber, QStringLiteral("FIN0001"), cr, tr);
+            w.texto(0, numero(el.valor(u"codigo")));
+            w.texto(1, numero(el.valor(u"parcela")));
+            w.inteiro(2, codigo);
+            w.texto(3, limpo(el.valor(u"duplicata")));
+            data(w, 4, el.valor(u"dtemissao"));
+            data(w, 5, el.valor(u"dtvencimento"));
+            w.texto(6, numero(el.valor(u"vlrreceber")));
+            w.executar();
         }
     return QString::number(codigo);
 }
@@ -736,27 +896,30 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
     ComandosImportacao& c = *cmd_;
     const QString unidade = CadastraAtualizaUnidade(no);
     const QString colecao = CadastraAtualizaColecao(no);
-    const QVariant achado = c.valor(QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?"), {codigo});
+    static const QStringList campos{QStringLiteral("NOME"),     QStringLiteral("COMPLEMENTO"), QStringLiteral("CODUNIDADE"),
+                                    QStringLiteral("CODCOLECAO"), QStringLiteral("ATIVO"),       QStringLiteral("PCOVENDA"),
+                                    QStringLiteral("DESCONTO"),  QStringLiteral("OBS"),         QStringLiteral("ESTOQUE")};
+    static const QStringList camposInsercao{
+        QStringLiteral("CODIGO"),  QStringLiteral("NOME"),  QStringLiteral("COMPLEMENTO"), QStringLiteral("CODUNIDADE"),
+        QStringLiteral("CODCOLECAO"), QStringLiteral("ATIVO"), QStringLiteral("PCOVENDA"), QStringLiteral("PRODUTO"),
+        QStringLiteral("DESCONTO"), QStringLiteral("OBS"), QStringLiteral("ESTOQUE")};
+    static const TiposCampos tipos{tpString, tpString, tpString, tpNumeric, tpString, tpNumeric, tpNumeric, tpString, tpNumeric};
+    static const TiposCampos tiposInsercao{tpNumeric, tpString, tpString,  tpString, tpNumeric, tpString,
+                                           tpNumeric, tpString, tpNumeric, tpString, tpNumeric};
+    static const QStringList cAtivo{QStringLiteral("ATIVO")};
+    QVariant achado;
+    buscar(c, kProdutoBusca, QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?"), {codigo}, &achado);
     if (achado.isNull()) {
-        c.inserir(QStringLiteral("CAD0030"),
-                  {QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("COMPLEMENTO"), QStringLiteral("CODUNIDADE"),
-                   QStringLiteral("CODCOLECAO"), QStringLiteral("ATIVO"), QStringLiteral("PCOVENDA"), QStringLiteral("PRODUTO"),
-                   QStringLiteral("DESCONTO"), QStringLiteral("OBS"), QStringLiteral("ESTOQUE")},
-                  {codigo, limpo(no.valor(u"nome")), limpo(no.valor(u"complemento")), unidade, colecao, QStringLiteral("S"),
-                   numero(no.valor(u"pcovenda")), limpo(no.valor(u"produto")), numero(no.valor(u"desconto")),
-                   limpo(no.valor(u"obs")), numero(no.valor(u"estoque"))},
-                  {tpNumeric, tpString, tpString, tpString, tpNumeric, tpString, tpNumeric, tpString, tpNumeric, tpString,
-                   tpNumeric});
+        gravar(c.insercao(kProdutoInserir, QStringLiteral("CAD0030"), camposInsercao, tiposInsercao),
+               {codigo, limpo(no.valor(u"nome")), limpo(no.valor(u"complemento")), unidade, colecao, QStringLiteral("S"),
+                numero(no.valor(u"pcovenda")), limpo(no.valor(u"produto")), numero(no.valor(u"desconto")),
+                limpo(no.valor(u"obs")), numero(no.valor(u"estoque"))});
     } else {
-        c.atualizar(QStringLiteral("CAD0030"),
-                    {QStringLiteral("NOME"), QStringLiteral("COMPLEMENTO"), QStringLiteral("CODUNIDADE"),
-                     QStringLiteral("CODCOLECAO"), QStringLiteral("ATIVO"), QStringLiteral("PCOVENDA"),
-                     QStringLiteral("DESCONTO"), QStringLiteral("OBS"), QStringLiteral("ESTOQUE")},
-                    {limpo(no.valor(u"nome")), limpo(no.valor(u"complemento")), unidade, colecao, QStringLiteral("S"),
-                     numero(no.valor(u"pcovenda")), numero(no.valor(u"desconto")), limpo(no.valor(u"obs")),
-                     numero(no.valor(u"estoque"))},
-                    {tpString, tpString, tpString, tpNumeric, tpString, tpNumeric, tpNumeric, tpString, tpNumeric},
-                    {QStringLiteral("CODIGO")}, {achado});
+        gravar(c.atualizacao(kProdutoAtualizar, QStringLiteral("CAD0030"), campos, tipos, {QStringLiteral("CODIGO")}),
+               {limpo(no.valor(u"nome")), limpo(no.valor(u"complemento")), unidade, colecao, QStringLiteral("S"),
+                numero(no.valor(u"pcovenda")), numero(no.valor(u"desconto")), limpo(no.valor(u"obs")),
+                numero(no.valor(u"estoque"))},
+               {achado});
     }
     const QVariant produto = ComandosImportacao::converter(achado.isNull() ? QVariant(codigo) : achado, tpNumeric, false);
     const NoXML* itens = no.filho(u"itens");
@@ -767,46 +930,65 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
     };
 
     // Colours: all switched off, then those listed switched as sent.
-    c.atualizar(QStringLiteral("CAD0031"), {QStringLiteral("ATIVO")}, {QStringLiteral("N")}, S1, {QStringLiteral("CODPRODUTO")},
-                {produto});
+    gravar(c.atualizacao(kProdutoCoresDesligar, QStringLiteral("CAD0031"), cAtivo, S1, {QStringLiteral("CODPRODUTO")}),
+           {QStringLiteral("N")}, {produto});
     if (auto [cores, i0] = lista(u"cores", u"cor"); i0 >= 0) {
+        static const QStringList cc{QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")};
+        static const TiposCampos tc{tpNumeric, tpString, tpString};
         for (size_t i = static_cast<size_t>(i0); i < cores->filhos.size(); ++i) {
             const NoXML& cor = cores->filhos[i];
             // A colour without a code is no colour of the product.
             if (CadastraAtualizaCor(cor) == NULO) continue;
             const QString codcor = cor.valor(u"codcor");
-            const QVariant par = c.valor(QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?"),
-                                         {produto, codcor});
-            if (par.isNull())
-                c.inserir(QStringLiteral("CAD0031"), {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")},
-                          {produto, codcor, limpo(cor.valor(u"ativo"))}, {tpNumeric, tpString, tpString});
+            if (!buscar(c, kProdutoCorBusca, QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?"),
+                        {produto, codcor}))
+                gravar(c.insercao(kProdutoCorInserir, QStringLiteral("CAD0031"), cc, tc),
+                       {produto, codcor, limpo(cor.valor(u"ativo"))});
             else
-                c.atualizar(QStringLiteral("CAD0031"), {QStringLiteral("ATIVO")}, {limpo(cor.valor(u"ativo"))}, S1,
-                            {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR")}, {produto, codcor});
+                gravar(c.atualizacao(kProdutoCorAtualizar, QStringLiteral("CAD0031"), cAtivo, S1,
+                                     {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR")}),
+                       {limpo(cor.valor(u"ativo"))}, {produto, codcor});
         }
     }
     // Sizes, in display order; those not listed keep their flag.
     if (auto [tams, i0] = lista(u"tamanhos", u"tamanho"); i0 >= 0) {
+        static const QStringList ct{QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO"), QStringLiteral("ATIVO"),
+                                    QStringLiteral("ORDEM")};
+        static const TiposCampos tt{tpString, tpNumeric, tpString, tpNumeric};
+        static const QStringList ctA{QStringLiteral("ATIVO"), QStringLiteral("ORDEM")};
+        static const TiposCampos ttA{tpString, tpNumeric};
         for (size_t i = static_cast<size_t>(i0); i < tams->filhos.size(); ++i) {
             const NoXML& tam = tams->filhos[i];
             const int ordem = static_cast<int>(i) - i0;
             if (CadastraAtualizaTamanho(tam) == NULO) continue;
             const QString codtam = tam.valor(u"codtamanho");
-            const QVariant par = c.valor(
-                QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODTAMANHO = ? AND CODPRODUTO = ?"), {codtam, produto});
-            if (par.isNull())
-                c.inserir(QStringLiteral("CAD0007"),
-                          {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO"), QStringLiteral("ATIVO"), QStringLiteral("ORDEM")},
-                          {codtam, produto, limpo(tam.valor(u"ativo")), ordem}, {tpString, tpNumeric, tpString, tpNumeric});
+            if (!buscar(c, kProdutoTamBusca,
+                        QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODTAMANHO = ? AND CODPRODUTO = ?"),
+                        {codtam, produto}))
+                gravar(c.insercao(kProdutoTamInserir, QStringLiteral("CAD0007"), ct, tt),
+                       {codtam, produto, limpo(tam.valor(u"ativo")), ordem});
             else
-                c.atualizar(QStringLiteral("CAD0007"), {QStringLiteral("ATIVO"), QStringLiteral("ORDEM")},
-                            {limpo(tam.valor(u"ativo")), ordem}, {tpString, tpNumeric},
-                            {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO")}, {codtam, produto});
+                gravar(c.atualizacao(kProdutoTamAtualizar, QStringLiteral("CAD0007"), ctA, ttA,
+                                     {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO")}),
+                       {limpo(tam.valor(u"ativo")), ordem}, {codtam, produto});
         }
     }
     // Colour/size combinations: replaced whole, present or not.
-    c.excluir(QStringLiteral("CAD0049"), QStringLiteral("CODPRODUTO = ?"), {produto});
+    {
+        ComandoPreparado& d =
+            c.consulta(kProdutoBarrasExcluir, QStringLiteral(" DELETE FROM CAD0049 WHERE       CODPRODUTO = ?"));
+        try {
+            d.vincular(1, produto);
+            d.executar();
+        } catch (const std::exception&) {
+            MensagemErro(QStringLiteral("Erro ao deletar"));
+            throw;
+        }
+    }
     if (auto [barras, i0] = lista(u"barras", u"barra"); i0 >= 0) {
+        static const QStringList cb{QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO"), QStringLiteral("ATIVO"),
+                                    QStringLiteral("CODCOR")};
+        static const TiposCampos tb{tpString, tpNumeric, tpString, tpString};
         for (size_t i = static_cast<size_t>(i0); i < barras->filhos.size(); ++i) {
             const NoXML& b = barras->filhos[i];
             // A combination needs a size and a colour; the codes are stored
@@ -817,17 +999,14 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
             const QString ativo = b.valor(u"ativo");
             // No flag: suspended.
             const QString sAtivo = branco(ativo) ? QStringLiteral("N") : limpo(ativo);
-            const QVariant tripla = c.valor(
-                QStringLiteral("SELECT ATIVO FROM CAD0049 WHERE CODTAMANHO = ? AND CODPRODUTO = ? AND CODCOR = ?"),
-                {codtam, produto, codcor});
-            if (tripla.isNull())
-                c.inserir(QStringLiteral("CAD0049"),
-                          {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO"), QStringLiteral("ATIVO"), QStringLiteral("CODCOR")},
-                          {codtam, produto, sAtivo, codcor}, {tpString, tpNumeric, tpString, tpString});
+            if (!buscar(c, kProdutoBarraBusca,
+                        QStringLiteral("SELECT ATIVO FROM CAD0049 WHERE CODTAMANHO = ? AND CODPRODUTO = ? AND CODCOR = ?"),
+                        {codtam, produto, codcor}))
+                gravar(c.insercao(kProdutoBarraInserir, QStringLiteral("CAD0049"), cb, tb), {codtam, produto, sAtivo, codcor});
             else
-                c.atualizar(QStringLiteral("CAD0049"), {QStringLiteral("ATIVO")}, {sAtivo}, S1,
-                            {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR")},
-                            {codtam, produto, codcor});
+                gravar(c.atualizacao(kProdutoBarraAtualizar, QStringLiteral("CAD0049"), cAtivo, S1,
+                                     {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR")}),
+                       {sAtivo}, {codtam, produto, codcor});
         }
     }
     return resultado(produto);
@@ -839,11 +1018,11 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
     const QString codigo = no.valor(u"codigo");
     if (branco(codigo)) return NULO;
     ComandosImportacao& c = *cmd_;
-    // (The customer file looks a table up per customer: its text is not built each time.)
-    const QVariant achado = c.valor(sTabelasPreco_ == u"CAD0028"
-                                        ? QStringLiteral("SELECT CODIGO FROM CAD0028 WHERE CODIGO = ?")
-                                        : QStringLiteral("SELECT CODIGO FROM ") + sTabelasPreco_ + QStringLiteral(" WHERE CODIGO = ?"),
-                                    {codigo});
+    ComandoPreparado& q =
+        c.consulta(kTabPrecoBusca, QStringLiteral("SELECT CODIGO FROM ") + sTabelasPreco_ + QStringLiteral(" WHERE CODIGO = ?"));
+    q.vincularTexto(1, codigo);
+    QVariant achado;
+    q.consultar(&achado);
     if (bSomenteRetornaValor) return resultado(achado);
     const QStringList campos{QStringLiteral("NOME"), QStringLiteral("FATOR"), QStringLiteral("ATIVO")};
     const QVariantList valores{limpo(no.valor(u"nome")), numero(no.valor(u"fator")), limpo(no.valor(u"ativo"))};
@@ -856,7 +1035,6 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
     const QString tabela = achado.isNull() ? codigo : achado.toString();
     if (const NoXML* itens = no.filho(u"itens")) {
         c.excluir(sPrecos_, QStringLiteral("CODTABPRECO = ?"), {tabela});
-        precosGravados_.clear();
         const int i0 = itens->indice(u"item");
         if (i0 >= 0)
             for (size_t i = static_cast<size_t>(i0); i < itens->filhos.size(); ++i) itemTabPreco(tabela, itens->filhos[i]);
@@ -864,64 +1042,98 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
     return resultado(tabela);
 }
 
+void TDMSincronizar::cacheDoArquivo() {
+    if (arquivoCache_ == cmd_->numero()) return;
+    arquivoCache_ = cmd_->numero();
+    produtosPreco_.clear();
+    coresPreco_.clear();
+    tamanhosPreco_.clear();
+    outrosPreco_.clear();
+    prazosExistem_.clear();
+}
+
 void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) {
     ComandosImportacao& c = *cmd_;
     const QString produto = item.valor(u"codproduto");
     const QString cor = item.valor(u"codcor");
     const QString tamanho = item.valor(u"codtamanho");
-    // The catalogue does not change during this file: its look-ups are kept.
-    // The key is written into a kept buffer; it is copied only when new.
+    // The catalogue does not change during this file: its look-ups are kept,
+    // by the product's number when its code is written as one.
+    cacheDoArquivo();
+    qlonglong nProduto = 0;
+    const bool numerico = inteiroCanonico(produto, nProduto);
     QString& chaveE = chaveExiste_;
-    auto existe = [&](const QString& sql, const QVariantList& valores) {
-        auto it = existe_.constFind(chaveE);
-        if (it == existe_.cend()) it = existe_.insert(chaveE, !c.valor(sql, valores).isNull());
-        return *it;
+    auto chaveTexto = [&](char16_t tipo, const QString& codigo) -> const QString& {
+        chaveE.resize(0);
+        chaveE += tipo;
+        chaveE += produto;
+        chaveE += QChar(0x1f);
+        chaveE += codigo;
+        return chaveE;
     };
-    const QChar sep(0x1f);
-    chaveE.resize(0);
-    chaveE += u'P';
-    chaveE += produto;
-    if (!existe(QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?"), {produto})) return;
+    // The answer kept in `m` under `k`, else asked with the product and `codigo`.
+    auto existe = [&](auto& m, const auto& k, int consulta, const QString& sql, const QString* codigo) {
+        auto it = m.constFind(k);
+        if (it != m.cend()) return *it;
+        ComandoPreparado& q = c.consulta(consulta, sql);
+        if (codigo) {
+            q.vincularTexto(1, produto);
+            q.vincularTexto(2, *codigo);
+        } else {
+            q.vincularTexto(1, produto);
+        }
+        return *m.insert(k, q.consultar());
+    };
+    const QString sqlProduto = QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?");
+    if (!(numerico ? existe(produtosPreco_, nProduto, kPrecoProduto, sqlProduto, nullptr)
+                   : existe(outrosPreco_, chaveTexto(u'P', QString()), kPrecoProduto, sqlProduto, nullptr)))
+        return;
     bool valido = true;
     if (!cor.isEmpty()) {
-        chaveE.resize(0);
-        chaveE += u'C';
-        chaveE += produto;
-        chaveE += sep;
-        chaveE += cor;
-        if (!existe(QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?"), {produto, cor}))
-            valido = false;
+        const QString sql = QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?");
+        valido = numerico ? existe(coresPreco_, std::pair<qlonglong, QString>(nProduto, cor), kPrecoCor, sql, &cor)
+                          : existe(outrosPreco_, chaveTexto(u'C', cor), kPrecoCor, sql, &cor);
     }
     if (valido && !tamanho.isEmpty()) {
-        chaveE.resize(0);
-        chaveE += u'T';
-        chaveE += produto;
-        chaveE += sep;
-        chaveE += tamanho;
-        if (!existe(QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?"),
-                    {produto, tamanho}))
-            valido = false;
+        const QString sql = QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?");
+        valido = numerico ? existe(tamanhosPreco_, std::pair<qlonglong, QString>(nProduto, tamanho), kPrecoTamanho, sql, &tamanho)
+                          : existe(outrosPreco_, chaveTexto(u'T', tamanho), kPrecoTamanho, sql, &tamanho);
     }
-    const QVariant vProduto = ComandosImportacao::converter(produto, tpNumeric, false);
-    const QVariant vSeq = ComandosImportacao::converter(item.valor(u"codseq"), tpNumeric, false);
-    // The table's prices were all deleted before its items: only a row this
-    // table wrote in this file can be there to delete.
-    const bool chavesInteiras = vProduto.typeId() == QMetaType::LongLong && vSeq.typeId() == QMetaType::LongLong;
-    const QPair<qlonglong, qlonglong> chave{vProduto.toLongLong(), vSeq.toLongLong()};
-    if (!chavesInteiras || precosGravados_.contains(chave))
-        c.excluir(sPrecos_, QStringLiteral(" CODTABPRECO = ? AND CODPRODUTO = ? AND CODSEQ = ?"),
-                  {sCodTabela, vProduto, vSeq});
+    const QString seq = item.valor(u"codseq");
+    // The table's prices were all deleted before its items: a row of the same
+    // key can only be one this table wrote earlier in this file, which a later
+    // item replaces (the insert replaces it) or, when not valid, removes.
     if (!valido) {
-        precosGravados_.remove(chave);
+        gravacao::Gravavel vProduto, vSeq;
+        gravacao::deTexto(produto, tpNumeric, gravacao::Nulo::SoMaiusculo, vProduto);
+        gravacao::deTexto(seq, tpNumeric, gravacao::Nulo::SoMaiusculo, vSeq);
+        ComandoPreparado& d = c.consulta(
+            kPrecoExcluir, QStringLiteral(" DELETE FROM ") + sPrecos_ +
+                               QStringLiteral(" WHERE        CODTABPRECO = ? AND CODPRODUTO = ? AND CODSEQ = ?"));
+        try {
+            d.vincularTexto(1, sCodTabela);
+            d.vincular(2, vProduto);
+            d.vincular(3, vSeq);
+            d.executar();
+        } catch (const std::exception&) {
+            MensagemErro(QStringLiteral("Erro ao deletar"));
+            throw;
+        }
         return;
     }
-    c.inserir(sPrecos_,
-              {QStringLiteral("CODTABPRECO"), QStringLiteral("CODPRODUTO"), QStringLiteral("PRECO"), QStringLiteral("CODCOR"),
-               QStringLiteral("CODTAMANHO"), QStringLiteral("CODSEQ")},
-              {sCodTabela, vProduto, numero(item.valor(u"preco")), cor.isEmpty() ? NULO : cor,
-               tamanho.isEmpty() ? NULO : tamanho, vSeq},
-              {tpString, tpNumeric, tpNumeric, tpString, tpString, tpNumeric});
-    if (chavesInteiras) precosGravados_.insert(chave);
+    static const QStringList campos{QStringLiteral("CODTABPRECO"), QStringLiteral("CODPRODUTO"), QStringLiteral("PRECO"),
+                                    QStringLiteral("CODCOR"), QStringLiteral("CODTAMANHO"), QStringLiteral("CODSEQ")};
+    static const TiposCampos tipos{tpString, tpNumeric, tpNumeric, tpString, tpString, tpNumeric};
+    // The key is the table's only unique one and no column has a default, so
+    // replacing is exactly deleting the earlier row of the key and inserting.
+    EscritaImportacao& ins = c.insercao(kPrecoInserir, sPrecos_, campos, tipos, true);
+    ins.texto(0, sCodTabela);
+    ins.texto(1, produto);
+    ins.texto(2, numero(item.valor(u"preco")));
+    ins.texto(3, cor.isEmpty() ? NULO : cor);
+    ins.texto(4, tamanho.isEmpty() ? NULO : tamanho);
+    ins.texto(5, seq);
+    ins.executar();
 }
 
 void TDMSincronizar::registroTabPreco(LeitorXML& leitor) {
@@ -941,8 +1153,7 @@ void TDMSincronizar::registroTabPreco(LeitorXML& leitor) {
                     continue;
                 }
                 cmd_->excluir(sPrecos_, QStringLiteral("CODTABPRECO = ?"), {tabela});
-                precosGravados_.clear();
-                bool achou = false;
+                        bool achou = false;
                 while (leitor.proximoFilho()) {
                     if (!achou && leitor.nome() != u"item") {
                         leitor.pular();

@@ -1,8 +1,17 @@
 #include "sync/LeitorXML.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace kivaro {
 
@@ -135,7 +144,7 @@ private:
 
 // The device to read: the file itself, or, for a file declared ISO-8859-1 /
 // Latin-1, the file re-encoded from Windows-1252.
-std::unique_ptr<QIODevice> fonte(QFile& arquivo) {
+std::unique_ptr<QIODevice> fonte(QIODevice& arquivo) {
     const QByteArray inicio = arquivo.peek(512);
     if (!inicio.startsWith("<?xml")) return nullptr;
     const qsizetype fim = inicio.indexOf("?>");
@@ -155,6 +164,45 @@ std::unique_ptr<QIODevice> fonte(QFile& arquivo) {
     return std::make_unique<Windows1252ParaUtf8>(&arquivo, nova.toLatin1());
 }
 
+// The file as the checker reads it, counting the bytes handed on and, when
+// asked, hashing them: the file is read once for both.
+class LeituraContada : public QIODevice {
+public:
+    LeituraContada(QIODevice* origem, bool comHash) : origem_(origem) {
+        if (comHash) hash_.emplace(kHashArquivos);
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return origem_->atEnd() && QIODevice::bytesAvailable() == 0; }
+    qint64 bytesAvailable() const override { return origem_->bytesAvailable() + QIODevice::bytesAvailable(); }
+    // Bytes of the file read so far.
+    qint64 lidos() const { return lidos_; }
+    // Reads what the checker left (nothing, for a well-formed file) and gives
+    // the hash of the whole file in hexadecimal.
+    QString hash() {
+        char resto[65536];
+        while (readData(resto, sizeof resto) > 0) {
+        }
+        return hash_ ? QString::fromLatin1(hash_->result().toHex()) : QString();
+    }
+
+protected:
+    qint64 readData(char* dados, qint64 maximo) override {
+        const qint64 n = origem_->read(dados, maximo);
+        if (n > 0) {
+            if (hash_) hash_->addData(QByteArrayView(dados, n));
+            lidos_ += n;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice* origem_;
+    std::optional<QCryptographicHash> hash_;
+    qint64 lidos_ = 0;
+};
+
 } // namespace
 
 // ---- The copy of a checked file ----------------------------------------------
@@ -167,7 +215,15 @@ constexpr char kNome = 'N', kInicio = 'S', kTexto = 'T', kFim = 'E', kFimDocumen
 
 class EscritaCopia {
 public:
-    explicit EscritaCopia(QIODevice* d) : d_(d), slots_(256) { buf_.reserve(kBloco + 4096); }
+    // Writes to a device, a megabyte at a time.
+    explicit EscritaCopia(QIODevice* d)
+        : EscritaCopia([d](QByteArray& b) { return d->write(b) == b.size(); }, 1 << 20) {}
+    // Hands the bytes to `entregar` in blocks of about `bloco` bytes, each
+    // ending at the end of an event; `entregar` may take the block's bytes.
+    EscritaCopia(std::function<bool(QByteArray&)> entregar, qsizetype bloco)
+        : entregar_(std::move(entregar)), bloco_(bloco), slots_(256) {
+        buf_.reserve(bloco_ + 4096);
+    }
     void inicio(QStringView nome) {
         quint32 id = numero(nome);
         buf_.append(kInicio);
@@ -192,14 +248,14 @@ public:
     }
 
 private:
-    static constexpr qsizetype kBloco = 1 << 20;
     void inteiro(quint32 v) { buf_.append(reinterpret_cast<const char*>(&v), sizeof v); }
     void descarregarSeCheio() {
-        if (buf_.size() >= kBloco) descarregar();
+        if (buf_.size() >= bloco_) descarregar();
     }
     void descarregar() {
-        if (ok_ && d_->write(buf_) != buf_.size()) ok_ = false;
+        if (ok_ && !entregar_(buf_)) ok_ = false;
         buf_.resize(0);
+        if (buf_.capacity() < bloco_) buf_.reserve(bloco_ + 4096);
     }
     // The name's number; written with its text the first time.
     quint32 numero(QStringView nome) {
@@ -228,7 +284,8 @@ private:
         slots_.swap(novos);
     }
 
-    QIODevice* d_;
+    std::function<bool(QByteArray&)> entregar_;
+    qsizetype bloco_;
     QByteArray buf_;
     bool ok_ = true;
     std::vector<std::pair<QString, quint32>> slots_;  // name → number + 1 (0: free)
@@ -237,208 +294,19 @@ private:
 
 } // namespace
 
-LeitorXML::LeitorXML(const QString& sCaminho) : arquivo_(abrir(sCaminho)), fonte_(fonte(*arquivo_)) {
-    xml_.setDevice(fonte_ ? fonte_.get() : arquivo_.get());
-    if (!xml_.readNextStartElement()) {
-        conferir();
-        throw ErroXML(QStringLiteral("Documento sem elemento raiz"));
-    }
-    nome_ = xml_.name();
-}
+namespace {
 
-LeitorXML::LeitorXML(QIODevice* copia) : copia_(copia) {
-    copia_->seek(0);
-    for (;;) {
-        const Evento e = proximo();
-        if (e == Evento::Inicio) return;
-        if (e != Evento::Texto) throw ErroXML(QStringLiteral("Documento sem elemento raiz"));
-    }
-}
-
-LeitorXML::~LeitorXML() = default;
-
-void LeitorXML::conferir() {
-    if (xml_.hasError()) throw ErroXML(mensagemXML(xml_));
-}
-
-ErroXML LeitorXML::erroPosicao(const QString& motivo) const {
-    // The copy has no lines: the file was read whole before, and the place
-    // was the file's.
-    if (copia_) return ErroXML(motivo);
-    return ErroXML(QStringLiteral("%1 (linha %2, coluna %3)").arg(motivo).arg(xml_.lineNumber()).arg(xml_.columnNumber()));
-}
-
-LeitorXML::Evento LeitorXML::proximo() { return copia_ ? proximoCopia() : proximoXml(); }
-
-LeitorXML::Evento LeitorXML::proximoXml() {
-    for (;;) {
-        if (xml_.atEnd()) {
-            conferir();
-            return Evento::FimDocumento;
-        }
-        switch (xml_.readNext()) {
-        case QXmlStreamReader::StartElement: nome_ = xml_.name(); return Evento::Inicio;
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference: texto_ = xml_.text(); return Evento::Texto;
-        case QXmlStreamReader::EndElement: return Evento::Fim;
-        case QXmlStreamReader::EndDocument: return Evento::FimDocumento;
-        case QXmlStreamReader::Invalid: conferir(); return Evento::FimDocumento;
-        default: break;
-        }
-    }
-}
-
-bool LeitorXML::encher(qsizetype n) {
-    if (janela_.size() - pos_ >= n) return true;
-    // What is left is moved to the front (the views of the last event are
-    // used up by then) and more is read after it.
-    janela_.remove(0, pos_);
-    pos_ = 0;
-    while (janela_.size() < n) {
-        const QByteArray bloco = copia_->read(std::max<qint64>(1 << 20, n - janela_.size()));
-        if (bloco.isEmpty()) return false;
-        janela_.append(bloco);
-    }
-    return true;
-}
-
-LeitorXML::Evento LeitorXML::proximoCopia() {
-    auto inteiro = [this] {
-        quint32 v;
-        std::memcpy(&v, janela_.constData() + pos_, sizeof v);
-        pos_ += sizeof v;
-        return v;
-    };
-    const ErroXML truncada(QStringLiteral("Cópia do arquivo incompleta"));
-    for (;;) {
-        if (!encher(1)) throw truncada;
-        const char tipo = janela_[pos_++];
-        switch (tipo) {
-        case kNome: {
-            if (!encher(8)) throw truncada;
-            const quint32 id = inteiro();
-            const quint32 n = inteiro();
-            if (!encher(qsizetype(n) * 2)) throw truncada;
-            if (id != nomesCopia_.size()) throw truncada;
-            nomesCopia_.push_back(
-                QString(reinterpret_cast<const QChar*>(janela_.constData() + pos_), static_cast<qsizetype>(n)));
-            pos_ += qsizetype(n) * 2;
-            continue;
-        }
-        case kInicio: {
-            if (!encher(4)) throw truncada;
-            const quint32 id = inteiro();
-            if (id >= nomesCopia_.size()) throw truncada;
-            nome_ = nomesCopia_[id];
-            return Evento::Inicio;
-        }
-        case kTexto: {
-            if (!encher(4)) throw truncada;
-            const quint32 n = inteiro();
-            if (!encher(qsizetype(n) * 2)) throw truncada;
-            texto_ = QStringView(reinterpret_cast<const char16_t*>(janela_.constData() + pos_), static_cast<qsizetype>(n));
-            pos_ += qsizetype(n) * 2;
-            return Evento::Texto;
-        }
-        case kFim: return Evento::Fim;
-        case kFimDocumento: --pos_; return Evento::FimDocumento;
-        default: throw truncada;
-        }
-    }
-}
-
-bool LeitorXML::proximoFilho() {
-    for (;;) {
-        switch (proximo()) {
-        case Evento::Inicio: return true;
-        case Evento::Fim: return false;
-        case Evento::Texto: break;
-        case Evento::FimDocumento: return false;
-        }
-    }
-}
-
-QString LeitorXML::nome(QStringView sNome) {
-    // The same few names come back in every record: one copy of each is kept
-    // and shared instead of a new text per element.
-    QString& s = nomes_[qHash(sNome) % nomes_.size()];
-    if (s != sNome) s = sNome.toString();
-    return s;
-}
-
-NoXML LeitorXML::lerElemento() {
-    // Without recursion: the open elements are kept on a stack of their own,
-    // bounded, so that no nesting can exhaust the thread's stack.
-    std::vector<NoXML> pilha(1);
-    pilha.back().nome = nome(nome_);
-    qsizetype tamanho = 0;
-    for (;;) {
-        switch (proximo()) {
-        case Evento::Inicio:
-            if (pilha.size() >= kProfundidadeMaximaRegistro)
-                throw erroPosicao(QStringLiteral("Elementos aninhados demais (mais de %1 níveis)").arg(kProfundidadeMaximaRegistro));
-            pilha.emplace_back();
-            pilha.back().nome = nome(nome_);
-            break;
-        case Evento::Texto:
-            // A record is a few fields of short text; one holding megabytes is
-            // refused before it fills the memory.
-            if ((tamanho += texto_.size()) > kTamanhoMaximoRegistro)
-                throw erroPosicao(
-                    QStringLiteral("Registro com texto grande demais (mais de %1 MB)").arg(kTamanhoMaximoRegistro >> 20));
-            pilha.back().texto += texto_;
-            break;
-        case Evento::Fim: {
-            if (pilha.size() == 1) return std::move(pilha.back());
-            NoXML f = std::move(pilha.back());
-            pilha.pop_back();
-            pilha.back().filhos.push_back(std::move(f));
-            break;
-        }
-        case Evento::FimDocumento: conferir(); throw ErroXML(QStringLiteral("Fim inesperado do documento"));
-        }
-    }
-}
-
-void LeitorXML::pular() {
-    int profundidade = 1;
-    while (profundidade > 0) {
-        switch (proximo()) {
-        case Evento::Inicio: ++profundidade; break;
-        case Evento::Fim: --profundidade; break;
-        case Evento::Texto: break;
-        case Evento::FimDocumento: conferir(); throw ErroXML(QStringLiteral("Fim inesperado do documento"));
-        }
-    }
-}
-
-void LeitorXML::terminar() {
-    if (copia_) {
-        // The rest of the copy up to its end mark (a copy cut short has none).
-        int profundidade = 0;
-        for (;;) {
-            switch (proximo()) {
-            case Evento::Inicio: ++profundidade; break;
-            case Evento::Fim:
-                if (--profundidade < -1) throw ErroXML(QStringLiteral("Cópia do arquivo incompleta"));
-                break;
-            case Evento::Texto: break;
-            case Evento::FimDocumento: return;
-            }
-        }
-    }
-    while (!xml_.atEnd()) xml_.readNext();
-    conferir();
-}
-
-QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz, QIODevice* copia) {
-    std::unique_ptr<QFile> f = abrir(sCaminho);
-    const std::unique_ptr<QIODevice> convertido = fonte(*f);
-    QXmlStreamReader xml(convertido ? convertido.get() : f.get());
-    std::optional<EscritaCopia> escrita;
-    if (copia) escrita.emplace(copia);
+// The whole-file check, on the file's bytes as `arquivo` gives them; with
+// `escrita`, the elements and texts are written there as they are read (its
+// end mark is the caller's). `parar`, when set, ends the check early with a
+// meaningless result.
+QString verificar(QIODevice& arquivo, int* qtdeFilhosRaiz, EscritaCopia* escrita,
+                  const std::atomic<bool>* parar = nullptr) {
+    const std::unique_ptr<QIODevice> convertido = fonte(arquivo);
+    QXmlStreamReader xml(convertido ? convertido.get() : &arquivo);
     int profundidade = 0, filhos = 0, raizes = 0;
     while (!xml.atEnd()) {
+        if (parar && parar->load(std::memory_order_relaxed)) return QString();
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             if (profundidade == 0) ++raizes;
@@ -474,9 +342,358 @@ QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz, QIODevice* co
     if (qtdeFilhosRaiz) *qtdeFilhosRaiz = filhos;
     if (xml.hasError()) return mensagemXML(xml);
     if (raizes == 0) return QStringLiteral("Documento sem elemento raiz");
+    return QString();
+}
+
+} // namespace
+
+// ---- Reading on a thread of its own --------------------------------------------
+// The thread checks the file and writes its elements and texts as the copy
+// does, in blocks handed over through a short queue: the reader takes them as
+// it reads the records, the thread stays at most the queue's length ahead.
+struct LeitorXML::Paralelo {
+    struct Bloco {
+        QByteArray dados;
+        qint64 lidos;  // bytes of the file read when the block was made
+    };
+    struct Parado {};
+
+    LeituraParalela opcoes;
+    qint64 tamanho = 0;
+    std::function<void(qint64, qint64)> aoAvancar;
+
+    std::mutex m;
+    std::condition_variable temBloco, temEspaco;
+    std::deque<Bloco> fila;
+    std::atomic<bool> parar{false};
+    bool descartar = false;   // the reader wants only the outcome
+    bool terminado = false;   // the thread has nothing more to hand over
+    QString erro, hash;       // its outcome, once terminado
+    bool fimLido = false;     // the reader took the end mark
+    std::thread thread;
+
+    ~Paralelo() {
+        parar = true;
+        { const std::lock_guard l(m); }  // a waiting thread sees it
+        temEspaco.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+
+    // (thread) Hands a block over, waiting while the queue is full.
+    void entregar(QByteArray& dados, qint64 lidos) {
+        std::unique_lock l(m);
+        temEspaco.wait(l, [this] {
+            return parar.load() || descartar || fila.size() < static_cast<size_t>(opcoes.blocosNaFila);
+        });
+        if (parar.load()) throw Parado{};
+        if (descartar) return;
+        fila.push_back({std::move(dados), lidos});
+        l.unlock();
+        temBloco.notify_one();
+    }
+
+    void rodar(const QString& caminho) {
+        QString sErro, sHash;
+        try {
+            const std::unique_ptr<QFile> f = abrir(caminho);
+            LeituraContada contada(f.get(), opcoes.hash);
+            EscritaCopia escrita([&](QByteArray& b) { entregar(b, contada.lidos()); return true; },
+                                 opcoes.bytesPorBloco);
+            sErro = verificar(contada, nullptr, &escrita, &parar);
+            if (parar.load()) throw Parado{};
+            if (sErro.isEmpty()) {
+                sHash = contada.hash();
+                escrita.terminar();
+            }
+        } catch (const Parado&) {
+        } catch (const std::exception& e) {
+            sErro = mensagemDe(e);
+        }
+        {
+            const std::lock_guard l(m);
+            erro = sErro;
+            hash = sHash;
+            terminado = true;
+        }
+        temBloco.notify_all();
+    }
+
+    // (reader) The next block; empty at the end. Throws ErroArquivoXML once
+    // the blocks before the file's fault are taken.
+    QByteArray tomar() {
+        std::unique_lock l(m);
+        temBloco.wait(l, [this] { return !fila.empty() || terminado; });
+        if (fila.empty()) {
+            if (!erro.isEmpty()) throw ErroArquivoXML(erro);
+            return {};
+        }
+        Bloco b = std::move(fila.front());
+        fila.pop_front();
+        l.unlock();
+        temEspaco.notify_one();
+        if (aoAvancar) aoAvancar(b.lidos, tamanho);
+        return std::move(b.dados);
+    }
+};
+
+LeitorXML::LeitorXML(const QString& sCaminho) : arquivo_(abrir(sCaminho)), fonte_(fonte(*arquivo_)) {
+    xml_.setDevice(fonte_ ? fonte_.get() : arquivo_.get());
+    if (!xml_.readNextStartElement()) {
+        conferir();
+        throw ErroXML(QStringLiteral("Documento sem elemento raiz"));
+    }
+    nome_ = xml_.name();
+}
+
+LeitorXML::LeitorXML(QIODevice* copia) : copia_(copia) {
+    copia_->seek(0);
+    for (;;) {
+        const Evento e = proximo();
+        if (e == Evento::Inicio) return;
+        if (e != Evento::Texto) throw ErroXML(QStringLiteral("Documento sem elemento raiz"));
+    }
+}
+
+LeitorXML::~LeitorXML() = default;
+
+void LeitorXML::conferir() {
+    if (xml_.hasError()) throw ErroXML(mensagemXML(xml_));
+}
+
+ErroXML LeitorXML::erroPosicao(const QString& motivo) const {
+    // The copy has no lines: the file was read whole before, and the place
+    // was the file's.
+    if (copia_ || paralelo_) return ErroXML(motivo);
+    return ErroXML(QStringLiteral("%1 (linha %2, coluna %3)").arg(motivo).arg(xml_.lineNumber()).arg(xml_.columnNumber()));
+}
+
+LeitorXML::Evento LeitorXML::proximo() { return copia_ || paralelo_ ? proximoCopia() : proximoXml(); }
+
+LeitorXML::Evento LeitorXML::proximoXml() {
+    for (;;) {
+        if (xml_.atEnd()) {
+            conferir();
+            return Evento::FimDocumento;
+        }
+        switch (xml_.readNext()) {
+        case QXmlStreamReader::StartElement: nome_ = xml_.name(); return Evento::Inicio;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: texto_ = xml_.text(); return Evento::Texto;
+        case QXmlStreamReader::EndElement: return Evento::Fim;
+        case QXmlStreamReader::EndDocument: return Evento::FimDocumento;
+        case QXmlStreamReader::Invalid: conferir(); return Evento::FimDocumento;
+        default: break;
+        }
+    }
+}
+
+bool LeitorXML::encher(qsizetype n) {
+    if (janela_.size() - pos_ >= n) return true;
+    // What is left is moved to the front (the views of the last event are
+    // used up by then) and more is read after it.
+    janela_.remove(0, pos_);
+    pos_ = 0;
+    while (janela_.size() < n) {
+        QByteArray bloco = paralelo_ ? paralelo_->tomar() : copia_->read(std::max<qint64>(1 << 20, n - janela_.size()));
+        if (bloco.isEmpty()) return false;
+        // (A block ends at the end of an event: most often it simply takes
+        // the place of the one used up.)
+        if (janela_.isEmpty()) janela_ = std::move(bloco);
+        else janela_.append(bloco);
+    }
+    return true;
+}
+
+LeitorXML::Evento LeitorXML::proximoCopia() {
+    auto inteiro = [this] {
+        quint32 v;
+        std::memcpy(&v, janela_.constData() + pos_, sizeof v);
+        pos_ += sizeof v;
+        return v;
+    };
+    const ErroXML truncada(QStringLiteral("Cópia do arquivo incompleta"));
+    for (;;) {
+        if (!encher(1)) throw truncada;
+        const char tipo = janela_[pos_++];
+        switch (tipo) {
+        case kNome: {
+            if (!encher(8)) throw truncada;
+            const quint32 id = inteiro();
+            const quint32 n = inteiro();
+            if (!encher(qsizetype(n) * 2)) throw truncada;
+            if (id != nomesCopia_.size()) throw truncada;
+            nomesCopia_.push_back(
+                QString(reinterpret_cast<const QChar*>(janela_.constData() + pos_), static_cast<qsizetype>(n)));
+            pos_ += qsizetype(n) * 2;
+            continue;
+        }
+        case kInicio: {
+            if (!encher(4)) throw truncada;
+            const quint32 id = inteiro();
+            if (id >= nomesCopia_.size()) throw truncada;
+            nomeCopia_ = &nomesCopia_[id];
+            nome_ = *nomeCopia_;
+            return Evento::Inicio;
+        }
+        case kTexto: {
+            if (!encher(4)) throw truncada;
+            const quint32 n = inteiro();
+            if (!encher(qsizetype(n) * 2)) throw truncada;
+            texto_ = QStringView(reinterpret_cast<const char16_t*>(janela_.constData() + pos_), static_cast<qsizetype>(n));
+            pos_ += qsizetype(n) * 2;
+            return Evento::Texto;
+        }
+        case kFim: return Evento::Fim;
+        case kFimDocumento:
+            --pos_;
+            if (paralelo_) paralelo_->fimLido = true;
+            return Evento::FimDocumento;
+        default: throw truncada;
+        }
+    }
+}
+
+bool LeitorXML::proximoFilho() {
+    for (;;) {
+        switch (proximo()) {
+        case Evento::Inicio: return true;
+        case Evento::Fim: return false;
+        case Evento::Texto: break;
+        case Evento::FimDocumento: return false;
+        }
+    }
+}
+
+QString LeitorXML::nome(QStringView sNome) {
+    // The same few names come back in every record: one copy of each is kept
+    // and shared instead of a new text per element.
+    QString& s = nomes_[qHash(sNome) % nomes_.size()];
+    if (s != sNome) s = sNome.toString();
+    return s;
+}
+
+NoXML LeitorXML::lerElemento() {
+    // Without recursion: the elements are kept in a list of their own, the
+    // open ones marked, bounded, so that no nesting can exhaust the thread's
+    // stack. A closed element's children are the elements after it in the
+    // list: they go into it at once, in a vector of their exact size.
+    const bool daCopia = copia_ || paralelo_;
+    auto novo = [&] {
+        plano_.emplace_back();
+        plano_.back().nome = daCopia ? *nomeCopia_ : nome(nome_);
+        abertos_.push_back(plano_.size() - 1);
+    };
+    plano_.clear();
+    abertos_.clear();
+    novo();
+    qsizetype tamanho = 0;
+    for (;;) {
+        switch (proximo()) {
+        case Evento::Inicio:
+            if (abertos_.size() >= kProfundidadeMaximaRegistro)
+                throw erroPosicao(QStringLiteral("Elementos aninhados demais (mais de %1 níveis)").arg(kProfundidadeMaximaRegistro));
+            novo();
+            break;
+        case Evento::Texto:
+            // A record is a few fields of short text; one holding megabytes is
+            // refused before it fills the memory.
+            if ((tamanho += texto_.size()) > kTamanhoMaximoRegistro)
+                throw erroPosicao(
+                    QStringLiteral("Registro com texto grande demais (mais de %1 MB)").arg(kTamanhoMaximoRegistro >> 20));
+            plano_[abertos_.back()].texto += texto_;
+            break;
+        case Evento::Fim: {
+            const size_t i = abertos_.back();
+            abertos_.pop_back();
+            if (plano_.size() > i + 1) {
+                std::vector<NoXML>& filhos = plano_[i].filhos;
+                filhos.reserve(plano_.size() - i - 1);
+                std::move(plano_.begin() + static_cast<std::ptrdiff_t>(i) + 1, plano_.end(), std::back_inserter(filhos));
+                plano_.resize(i + 1);
+            }
+            if (abertos_.empty()) return std::move(plano_.front());
+            break;
+        }
+        case Evento::FimDocumento: conferir(); throw ErroXML(QStringLiteral("Fim inesperado do documento"));
+        }
+    }
+}
+
+void LeitorXML::pular() {
+    int profundidade = 1;
+    while (profundidade > 0) {
+        switch (proximo()) {
+        case Evento::Inicio: ++profundidade; break;
+        case Evento::Fim: --profundidade; break;
+        case Evento::Texto: break;
+        case Evento::FimDocumento: conferir(); throw ErroXML(QStringLiteral("Fim inesperado do documento"));
+        }
+    }
+}
+
+void LeitorXML::terminar() {
+    if (copia_ || paralelo_) {
+        // The rest of the copy up to its end mark (a copy cut short has none).
+        int profundidade = 0;
+        for (;;) {
+            switch (proximo()) {
+            case Evento::Inicio: ++profundidade; break;
+            case Evento::Fim:
+                if (--profundidade < -1) throw ErroXML(QStringLiteral("Cópia do arquivo incompleta"));
+                break;
+            case Evento::Texto: break;
+            case Evento::FimDocumento: return;
+            }
+        }
+    }
+    while (!xml_.atEnd()) xml_.readNext();
+    conferir();
+}
+
+QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz, QIODevice* copia) {
+    std::unique_ptr<QFile> f = abrir(sCaminho);
+    std::optional<EscritaCopia> escrita;
+    if (copia) escrita.emplace(copia);
+    const QString erro = verificar(*f, qtdeFilhosRaiz, escrita ? &*escrita : nullptr);
+    if (!erro.isEmpty()) return erro;
     if (escrita && !escrita->terminar())
         return QStringLiteral("Não foi possível gravar a cópia de trabalho do arquivo: ") + copia->errorString();
     return QString();
+}
+
+LeitorXML::LeitorXML(const QString& sCaminho, const LeituraParalela& paralela) : paralelo_(std::make_unique<Paralelo>()) {
+    paralelo_->opcoes = paralela;
+    paralelo_->opcoes.blocosNaFila = std::max(1, paralela.blocosNaFila);
+    paralelo_->tamanho = QFileInfo(sCaminho).size();
+    paralelo_->thread = std::thread([p = paralelo_.get(), sCaminho] { p->rodar(sCaminho); });
+    for (;;) {
+        const Evento e = proximo();
+        if (e == Evento::Inicio) return;
+        if (e != Evento::Texto) throw ErroXML(QStringLiteral("Documento sem elemento raiz"));
+    }
+}
+
+QString LeitorXML::hash() const {
+    if (!paralelo_ || !paralelo_->fimLido) return QString();
+    Paralelo& p = *paralelo_;
+    std::unique_lock l(p.m);
+    p.temBloco.wait(l, [&p] { return p.terminado; });
+    return p.hash;
+}
+
+QString LeitorXML::erroDoArquivo() {
+    if (!paralelo_) return QString();
+    Paralelo& p = *paralelo_;
+    std::unique_lock l(p.m);
+    p.descartar = true;
+    p.fila.clear();
+    p.temEspaco.notify_all();
+    p.temBloco.wait(l, [&p] { return p.terminado; });
+    return p.erro;
+}
+
+void LeitorXML::aoAvancar(std::function<void(qint64, qint64)> f) {
+    if (paralelo_) paralelo_->aoAvancar = std::move(f);
 }
 
 } // namespace kivaro

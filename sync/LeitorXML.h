@@ -2,11 +2,13 @@
 
 #include "platform/Erro.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <QStringView>
 #include <QXmlStreamReader>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,12 @@ struct NoXML {
     int indice(QStringView sNome) const;
 };
 
+// The hash that recognises a download file already imported (a file
+// committed by a run cut short before deleting it): BLAKE2b-256, as strong as
+// SHA-256 and a few times faster. A record of another hash only means the
+// file is imported again, which changes nothing.
+inline constexpr QCryptographicHash::Algorithm kHashArquivos = QCryptographicHash::Blake2b_256;
+
 // Download files are a root, records and their fields, a few levels deep; a
 // file nested deeper is refused instead of being read.
 inline constexpr int kProfundidadeMaximaArquivo = 64;
@@ -41,12 +49,30 @@ public:
     using Erro::Erro;
 };
 
+// The file's own refusal by the whole-file check (not well-formed, a document
+// type, nested too deep, no root element, unreadable), with its line and
+// column: what VerificarXML would have said of it.
+class ErroArquivoXML : public ErroXML {
+public:
+    using ErroXML::ErroXML;
+};
+
+// How a LeitorXML reads a file on a thread of its own: the thread checks the
+// whole file as VerificarXML does and decodes it into blocks of elements and
+// texts, at most `blocosNaFila` ahead of the records being read.
+struct LeituraParalela {
+    qsizetype bytesPorBloco = 256 << 10;
+    int blocosNaFila = 8;
+    // The hash of the file's bytes, taken as they are read (see hash()).
+    bool hash = true;
+};
+
 // Reads a download file element by element (QXmlStreamReader underneath), so
 // that memory stays at the size of one record whatever the file's size. It
-// reads either the XML file itself or the copy of its elements and texts that
-// VerificarXML wrote while checking it (no XML left to decode: an import reads
-// that copy inside its transaction, so that the write lock is held only for
-// the writing).
+// reads the XML file itself; the copy of its elements and texts that
+// VerificarXML wrote while checking it; or the file checked and decoded by a
+// thread of its own while the records are read (an import writes its rows
+// while the next ones are being decoded, and memory stays at a few blocks).
 class LeitorXML {
 public:
     // Opens the file and moves to the root element. Throws ErroXML.
@@ -54,7 +80,15 @@ public:
     // Reads the copy written by VerificarXML (from its start) and moves to the
     // root element. Not owned.
     explicit LeitorXML(QIODevice* copia);
+    // Starts the thread that checks and decodes the file and moves to the
+    // root element. A refusal of the file is thrown as ErroArquivoXML when the
+    // reading reaches the place of the fault (the records before it have been
+    // handed out by then), or told by erroDoArquivo().
+    LeitorXML(const QString& sCaminho, const LeituraParalela& paralela);
+    // Stops the thread, if any, wherever it is.
     ~LeitorXML();
+    LeitorXML(const LeitorXML&) = delete;
+    LeitorXML& operator=(const LeitorXML&) = delete;
 
     // The next child element of the element the reader is in (at first the
     // root); false when that element ends. Throws ErroXML.
@@ -67,6 +101,18 @@ public:
     void pular();
     // Checks that the rest of the file is well formed.
     void terminar();
+
+    // Read on a thread of its own: the hash of the file's bytes
+    // (kHashArquivos) in hexadecimal, once terminar() has returned; empty before.
+    QString hash() const;
+    // Read on a thread of its own: lets the thread check the rest of the file
+    // (dropping what it decodes) and gives its refusal; empty when the file
+    // is well formed. For a failure met while reading: a malformed file is
+    // reported as such, whatever its records made of it before.
+    QString erroDoArquivo();
+    // Read on a thread of its own: called each time a block is taken, with the
+    // bytes of the file checked up to its end and the file's size.
+    void aoAvancar(std::function<void(qint64 lidos, qint64 total)> f);
 
 private:
     enum class Evento { Inicio, Texto, Fim, FimDocumento };
@@ -88,9 +134,18 @@ private:
     QByteArray janela_;
     qsizetype pos_ = 0;
     std::vector<QString> nomesCopia_;
-    // The current event's name and text.
+    // The current event's name and text (read from the copy or the thread's
+    // blocks, the name is also one of nomesCopia_).
     QStringView nome_;
     QStringView texto_;
+    const QString* nomeCopia_ = nullptr;
+    // lerElemento's work space, kept between records: the elements read and
+    // not yet placed in their parent, and the open ones among them.
+    std::vector<NoXML> plano_;
+    std::vector<size_t> abertos_;
+    // The thread reading the file (see LeitorXML.cpp).
+    struct Paralelo;
+    std::unique_ptr<Paralelo> paralelo_;
 };
 
 // Walks the whole file once. Empty text when it is well-formed XML with one

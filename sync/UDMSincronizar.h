@@ -176,6 +176,9 @@ public:
     // Told (on the importing thread) after each of those transactions is
     // committed, with no write lock held.
     std::function<void()> aoConfirmarLote;
+    // How each file is checked and decoded, on a thread of its own, ahead of
+    // the rows being written (tests shorten its queue).
+    LeituraParalela leituraArquivos;
 
     // What ends the application after the first receive (tests replace it).
     static std::function<void()> encerrarAplicacao;
@@ -224,15 +227,22 @@ private:
     QString sPrecos_ = QStringLiteral("CAD0088");
     int maximo_ = 0;
     int passo_ = 1;
-    // Price rows written by the current price table (product, sequence): a row
-    // not in it cannot exist, since the table's prices were deleted first.
-    QSet<QPair<qlonglong, qlonglong>> precosGravados_;
     // Look-ups and upserts already done in the current file, whose repetition
     // with the same values would change nothing.
     QHash<QString, int> feitos_;
     QHash<QString, bool> existe_;
     QString chaveExiste_;
     QHash<QString, QPair<QString, QString>> cidades_;
+    // Answers of the catalogue during one file (it does not change while the
+    // file is written), for the file numbered `arquivoCache_`: products, and
+    // their colours and sizes, by the product's number when its code is
+    // written as one, else by texts.
+    quint64 arquivoCache_ = 0;
+    QHash<qlonglong, bool> produtosPreco_;
+    QHash<std::pair<qlonglong, QString>, bool> coresPreco_, tamanhosPreco_;
+    QHash<QString, bool> outrosPreco_;
+    QHash<qlonglong, bool> prazosExistem_;
+    void cacheDoArquivo();
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;
     std::unique_ptr<ThGerarXMLUP> TrGerarXMLUP;
@@ -242,7 +252,7 @@ private:
     std::unique_ptr<ThDOWNImagem> TrDOWNImagem;
 };
 
-// SHA-256 of a file's bytes, in hexadecimal. Throws Erro when it cannot be read.
+// The hash of a file's bytes (kHashArquivos), in hexadecimal. Throws Erro when it cannot be read.
 QString HashArquivo(const QString& sCaminho);
 // Forgets the imported-file records (ARQUIVOIMPORTADO) whose file is no longer
 // in the folder: only a file committed and still present is skipped.

@@ -98,8 +98,94 @@ TEST_P(RegrasDeGravacao, CadaCaminhoGuardaOQueOLiteralGuardaria) {
     EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(' ').toStdString();
 }
 
+// The import's kept statements bind texts straight to the statement: the
+// same rules, run twice on the same statement (nothing of one row is left in
+// the next).
+TEST_P(RegrasDeGravacao, EscritaMantidaDaImportacaoGuardaIgual) {
+    const Caso& c = GetParam();
+    const QString noInsert = esperado(c.literal);
+    const QString noUpdate = esperado(c.literalAtualizar ? c.literalAtualizar : c.literal);
+    auto vincular = [&](EscritaImportacao& e, int i) {
+        if (c.entrada.typeId() == QMetaType::QString) e.texto(i, c.entrada.toString());
+        else e.valor(i, c.entrada);
+    };
+    ComandosImportacao importacao;
+    executarSQL(QStringLiteral("INSERT INTO GRAVA (ID, V) VALUES (7, 'antes'), (8, 'antes')"));
+    for (int id : {5, 6}) {
+        EscritaImportacao& ins = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, c.tipo});
+        ins.inteiro(0, id);
+        vincular(ins, 1);
+        ins.executar();
+        EXPECT_EQ(guardado(id), noInsert) << "insert " << id;
+
+        EscritaImportacao& upd = importacao.atualizacao(1, QStringLiteral("GRAVA"), {"V"}, {c.tipo}, {"ID"});
+        vincular(upd, 0);
+        upd.chave(0, id + 2);
+        upd.executar();
+        EXPECT_EQ(guardado(id + 2), noUpdate) << "update " << id + 2;
+    }
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(' ').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Casos, RegrasDeGravacao, ::testing::ValuesIn(kCasos),
                          [](const auto& info) { return std::string(info.param.nome); });
+
+// A date column given a text: the one already in the stored form goes as it
+// is, any other through the date rules; the kept statement stores what
+// InsertTabela stores, or both refuse it.
+TEST(DatasEmTexto, EscritaMantidaGuardaComoInsertTabela) {
+    teste::BancoDeTeste banco{true};
+    executarSQL(QStringLiteral("CREATE TABLE GRAVA (ID INTEGER, V)"));
+    const char* const textos[] = {"2024-01-05", " 2024-01-05 ", "2024-02-29", "2023-02-29", "2024-1-5",
+                                  "0999-01-01", "05/01/2024",   "2024-01-05 10:11:12", "NULL", "2024-13-01"};
+    ComandosImportacao importacao;
+    int id = 0;
+    for (const char* t : textos) {
+        const QString texto = QString::fromUtf8(t);
+        id += 2;
+        bool recusouInsert = false, recusouEscrita = false;
+        try {
+            InsertTabela(QStringLiteral("GRAVA"), {"ID", "V"}, {id, texto}, {tpNumeric, tpDate});
+        } catch (const ErroBanco&) {
+            recusouInsert = true;
+        }
+        try {
+            EscritaImportacao& e = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, tpDate});
+            e.inteiro(0, id + 1);
+            e.texto(1, texto);
+            e.executar();
+        } catch (const ErroBanco&) {
+            recusouEscrita = true;
+        }
+        EXPECT_EQ(recusouEscrita, recusouInsert) << t;
+        EXPECT_EQ(valorUnico(QStringLiteral("SELECT typeof(V) || ':' || COALESCE(V, '~') FROM GRAVA WHERE ID = ?"), {id + 1}),
+                  valorUnico(QStringLiteral("SELECT typeof(V) || ':' || COALESCE(V, '~') FROM GRAVA WHERE ID = ?"), {id}))
+            << t;
+    }
+}
+
+// Whole numbers in text, around the sizes read without Qt's conversion:
+// stored as their literal stores them.
+TEST(NumerosEmTexto, EscritaMantidaGuardaComoOLiteral) {
+    teste::BancoDeTeste banco{true};
+    executarSQL(QStringLiteral("CREATE TABLE GRAVA (ID INTEGER, V)"));
+    const char* const textos[] = {"0", "-0", "+42", "-42", " 17 ", "000000000000000042", "999999999999999999",
+                                  "-999999999999999999", "9223372036854775807", "-9223372036854775808",
+                                  "9223372036854775808", "1,5", "-,5"};
+    ComandosImportacao importacao;
+    int id = 0;
+    for (const char* t : textos) {
+        ++id;
+        EscritaImportacao& e = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, tpNumeric});
+        e.inteiro(0, id);
+        e.texto(1, QString::fromUtf8(t));
+        e.executar();
+        const QString literal = QString::fromUtf8(t).trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+        EXPECT_EQ(valorUnico(QStringLiteral("SELECT typeof(V) || ':' || V FROM GRAVA WHERE ID = ?"), {id}).toString(),
+                  valorUnico(QStringLiteral("SELECT typeof(%1) || ':' || (%1)").arg(literal)).toString())
+            << t;
+    }
+}
 
 // A value that is no number or no date is refused by every path with the
 // path's own message; nothing is stored and the statement never carries it.
@@ -132,6 +218,28 @@ TEST_P(ValoresRecusados, NaoGuardamNadaEAvisam) {
 
     executarSQL(QStringLiteral("INSERT INTO GRAVA (ID, V) VALUES (3, 'antes')"));
     EXPECT_THROW(importacao.atualizar(QStringLiteral("GRAVA"), {"V"}, {r.entrada}, {r.tipo}, {"ID"}, {3}), ErroBanco);
+    EXPECT_EQ(valorUnico(QStringLiteral("SELECT V FROM GRAVA WHERE ID = 3")).toString(), QStringLiteral("antes"));
+    EXPECT_EQ(banco.dialogos().textos().last(), QStringLiteral("Erro ao atualizar tabela"));
+}
+
+TEST_P(ValoresRecusados, EscritaMantidaRecusaComAMesmaMensagem) {
+    const Recusa& r = GetParam();
+    ComandosImportacao importacao;
+    EscritaImportacao& ins = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, r.tipo});
+    ins.inteiro(0, 1);
+    EXPECT_THROW(ins.texto(1, r.entrada.toString()), ErroBanco);
+    ASSERT_EQ(banco.dialogos().textos().size(), 1);
+    EXPECT_TRUE(banco.dialogos().textos().last().startsWith(QStringLiteral("Erro:  ")));
+    EXPECT_TRUE(banco.dialogos().textos().last().contains(r.entrada.toString()));
+    // The same statement still takes a good row afterwards.
+    ins.inteiro(0, 2);
+    ins.texto(1, QStringLiteral(""));
+    ins.executar();
+    EXPECT_EQ(linhas(), 1);
+
+    executarSQL(QStringLiteral("INSERT INTO GRAVA (ID, V) VALUES (3, 'antes')"));
+    EscritaImportacao& upd = importacao.atualizacao(1, QStringLiteral("GRAVA"), {"V"}, {r.tipo}, {"ID"});
+    EXPECT_THROW(upd.texto(0, r.entrada.toString()), ErroBanco);
     EXPECT_EQ(valorUnico(QStringLiteral("SELECT V FROM GRAVA WHERE ID = 3")).toString(), QStringLiteral("antes"));
     EXPECT_EQ(banco.dialogos().textos().last(), QStringLiteral("Erro ao atualizar tabela"));
 }

@@ -278,6 +278,68 @@ TEST_F(Importacao, TabelasDePrecoComItensValidados) {
               (QStringList{"KEEP|100|1|~|~|9", "T1|100|1|01|P|10.5", "T1|100|2|~|~|9"}));
 }
 
+// The price file keeps the catalogue's answers per product, by number when
+// the code is written as one: codes that differ in writing but not in number
+// find the same product, and a colour or size of one product is never taken
+// for another's.
+TEST_F(Importacao, PrecosConsultamOCatalogoPorProduto) {
+    xml("CAD0030.XML", produto("7", kGrade) + produto("8", ""));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    auto item = [](const char* produto, const char* cor, const char* tamanho, int seq) {
+        return QStringLiteral("<item><codproduto>%1</codproduto><codcor>%2</codcor><codtamanho>%3</codtamanho>"
+                              "<preco>%4</preco><codseq>%4</codseq></item>")
+            .arg(QLatin1String(produto), QLatin1String(cor), QLatin1String(tamanho))
+            .arg(seq);
+    };
+    const QString itens = item("7", "01", "P", 1) + item("007", "01", "P", 2) + item("8", "01", "", 3) +
+                          item("8", "", "P", 4) + item("8", "", "", 5) + item("A7", "", "", 6) + item("70", "", "", 7) +
+                          item("7", "03", "", 8) + item("007", "", "XG", 9) + item("7", "", "G", 10);
+    xml("CAD0028.XML", "<mestre><codigo>T1</codigo><nome>T</nome><fator>1</fator><ativo>S</ativo><itens>" + itens +
+                           "</itens></mestre>");
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODPRODUTO, typeof(CODPRODUTO), CODSEQ, CODCOR, CODTAMANHO FROM CAD0088 ORDER BY CODSEQ"),
+              (QStringList{"7|integer|1|01|P", "7|integer|2|01|P", "8|integer|5|~|~", "7|integer|10|~|G"}));
+}
+
+// Importing the same price file again leaves the same tables, value for
+// value and type for type, however its rows are cut into transactions: the
+// statements kept for a file never outlive the working tables they name.
+TEST_F(Importacao, PrecosImportadosDeNovoFicamIguais) {
+    xml("CAD0030.XML", produto("100", kGrade) + produto("101", ""));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    QString arquivo;
+    for (const char* tabela : {"T1", "T2"}) {
+        QString itens;
+        for (int i = 1; i <= 9; ++i)
+            itens += QStringLiteral("<item><codproduto>%1</codproduto><codcor>%2</codcor><preco>%3,5</preco>"
+                                    "<codseq>%4</codseq></item>")
+                         .arg(i % 2 ? "100" : "101", i % 3 ? "" : "01")
+                         .arg(i)
+                         .arg(i % 4);  // sequences repeat: later items replace earlier ones
+        arquivo += QStringLiteral("<mestre><codigo>%1</codigo><nome>Tabela %1</nome><fator>1</fator><ativo>S</ativo>"
+                                  "<itens>%2</itens></mestre>")
+                       .arg(QLatin1String(tabela), itens);
+    }
+    const QString precos = QStringLiteral(
+        "SELECT CODTABPRECO, CODPRODUTO, CODSEQ, PRECO, typeof(PRECO), CODCOR, CODTAMANHO FROM CAD0088 "
+        "ORDER BY CODTABPRECO, CODPRODUTO, CODSEQ");
+    const QString tabelas = QStringLiteral("SELECT CODIGO, NOME, FATOR, typeof(FATOR), ATIVO FROM CAD0028 ORDER BY CODIGO");
+    QStringList primeira, primeirasTabelas;
+    for (int lote : {1000, 2, 1}) {
+        dm->FiLinhasPorTransacao = lote;
+        xml("CAD0028.XML", arquivo);
+        ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+        if (primeira.isEmpty()) {
+            primeira = linhas(precos);
+            primeirasTabelas = linhas(tabelas);
+            EXPECT_EQ(primeira.size(), 6) << primeira.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(linhas(precos), primeira) << "lots of " << lote;
+        EXPECT_EQ(linhas(tabelas), primeirasTabelas) << "lots of " << lote;
+    }
+}
+
 // A price file rewrites its tables on working copies, committed a few rows at
 // a time: between those commits another connection writes without waiting and
 // still sees the tables as they were; the new prices appear all together at
@@ -586,10 +648,11 @@ TEST_F(Importacao, AninhamentoProfundoRecusadoSemDerrubarOPrograma) {
     }
 }
 
-// The import reads the working copy that the check wrote, not the XML: every
-// record must come out of it as the XML reader gives it (texts split by
-// entities and CDATA, nesting, Windows-1252, names with many repetitions,
-// skipped elements), and a torn copy is an error, never a short file.
+// The copy the check writes, and the blocks the reader's thread decodes, are
+// read instead of the XML: every record must come out of them as the XML
+// reader gives it (texts split by entities and CDATA, nesting, Windows-1252,
+// names with many repetitions, skipped elements), and a torn copy is an
+// error, never a short file.
 TEST_F(Importacao, CopiaDeTrabalhoLeOsMesmosRegistrosQueOArquivo) {
     auto arvore = [](const NoXML& n, auto&& self) -> QString {
         QString r = n.nome + QLatin1Char('[') + n.texto + QLatin1Char(']');
@@ -636,6 +699,15 @@ TEST_F(Importacao, CopiaDeTrabalhoLeOsMesmosRegistrosQueOArquivo) {
         EXPECT_EQ(qtde, esperado.size());
         LeitorXML daCopia(&copia);
         EXPECT_EQ(ler(daCopia), esperado);
+        // Read on a thread of its own, with blocks of one event and a queue of
+        // one as with the usual ones: the same records and the file's hash.
+        for (const LeituraParalela& p : {LeituraParalela{1, 1, true}, LeituraParalela{}}) {
+            LeitorXML paralelo(caminho, p);
+            EXPECT_EQ(paralelo.hash(), QString()) << "not before the end";
+            EXPECT_EQ(ler(paralelo), esperado);
+            EXPECT_EQ(paralelo.hash(), HashArquivo(caminho));
+            EXPECT_EQ(paralelo.erroDoArquivo(), QString());
+        }
         // Cut anywhere, the copy is refused.
         const qint64 tamanho = copia.size();
         for (qint64 corte : {tamanho - 1, tamanho / 2, qint64(3)}) {
@@ -651,7 +723,7 @@ TEST_F(Importacao, CopiaDeTrabalhoLeOsMesmosRegistrosQueOArquivo) {
     }
 }
 
-// The working copy goes with the import, whether it went well or not.
+// Nothing of the reading is left in the folder, whether the import went well or not.
 TEST_F(Importacao, CopiaDeTrabalhoNaoFicaNaPasta) {
     xml("CAD0124.XML", "<statu><codigo>3</codigo><nome>Faturado</nome></statu>");
     EXPECT_TRUE(dm->XMLDOWNStatusPedido());
@@ -703,4 +775,128 @@ TEST_F(Importacao, ArquivoJaConfirmadoNaoEImportadoDeNovo) {
     executarSQL("INSERT INTO ARQUIVOIMPORTADO (NOME, HASH) VALUES ('CAD0124.XML', 'x')");
     LimparRegistrosImportados(pastaDown());
     EXPECT_EQ(um("SELECT COUNT(*) FROM ARQUIVOIMPORTADO"), "0");
+}
+
+namespace {
+// Customers from..to, each a short record.
+QByteArray registrosClientes(int de, int ate) {
+    QByteArray s;
+    for (int i = de; i <= ate; ++i)
+        s += "<cliente><cnpjcpf>" + QByteArray::number(i) + "</cnpjcpf><nome>Cliente " + QByteArray::number(i) +
+             "</nome></cliente>\n";
+    return s;
+}
+// A customer file: the declaration, the root, customers 1..n and what follows.
+QByteArray clientes(int n, const QByteArray& depois = "</raiz>") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<raiz>" + registrosClientes(1, n) + depois;
+}
+} // namespace
+
+// The file is checked while its records are written: a fault met after
+// thousands of good records (or a file cut short) leaves the tables as they
+// were and gives the message the whole-file check gives, with its line and
+// column; a record the database refuses, in a file malformed further on, is
+// reported as the malformed file. Run with a queue of one tiny block, where
+// the checker waits for the writer at every step, and with the usual queue.
+TEST_F(Importacao, ArquivoRuimDepoisDeRegistrosBonsNaoMudaNada) {
+    const QByteArray ruim = "<cliente><cnpjcpf>99999</cnpjcpf><limitecredito>muito</limitecredito></cliente>";
+    const QByteArray completo = clientes(3000);
+    struct Caso {
+        const char* descricao;
+        QByteArray conteudo;
+        bool falhaDoArquivo;  // the message is the check's, else the database's
+    };
+    const Caso casos[] = {
+        {"malformado no fim", clientes(3000, "<cliente><nome>A</cliente></raiz>"), true},
+        {"cortado ao meio", completo.left(completo.size() / 2), true},
+        {"cortado antes do fim da raiz", completo.left(completo.size() - 3), true},
+        {"conteúdo depois da raiz", completo + "<outro/>", true},
+        {"aninhado demais no fim", clientes(2000, QByteArray(70 * 3, 'x').replace("xxx", "<a>") + "</raiz>"), true},
+        {"registro recusado e arquivo malformado depois", clientes(10, ruim) + registrosClientes(11, 3000) + "<x></y>", true},
+        {"registro recusado num arquivo bom", clientes(10, ruim) + registrosClientes(11, 3000) + "</raiz>", false},
+    };
+    const LeituraParalela leituras[] = {{16, 1, true}, {}};
+    const QString caminho = QDir(pastaDown()).filePath("CAD0011.XML");
+    for (const LeituraParalela& leitura : leituras) {
+        for (const Caso& k : casos) {
+            SCOPED_TRACE(std::string(k.descricao) + (leitura.blocosNaFila == 1 ? " (fila de um)" : ""));
+            dm->leituraArquivos = leitura;
+            dm->FsMsgErro.clear();
+            arquivo("CAD0011.XML", k.conteudo);
+            const QString verificado = VerificarXML(caminho);
+            EXPECT_EQ(verificado.isEmpty(), !k.falhaDoArquivo) << verificado.toStdString();
+            EXPECT_FALSE(dm->XMLDOWNClientes());
+            EXPECT_TRUE(existe("CAD0011.XML"));
+            EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0011"), "0");
+            EXPECT_EQ(um("SELECT VALOR FROM CAD0000 WHERE CODIGO = 'AI_CAD0011_CODIGO'"), "0");
+            if (k.falhaDoArquivo)
+                EXPECT_EQ(dm->FsMsgErro, " CAD0011.XML: " + verificado + " Operation aborted");
+            else
+                EXPECT_TRUE(dm->FsMsgErro.startsWith(" CAD0011.XML: Valor numérico inválido: muito"))
+                    << dm->FsMsgErro.toStdString();
+        }
+        // And the good file goes in whole.
+        dm->FsMsgErro.clear();
+        arquivo("CAD0011.XML", completo);
+        ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+        EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0011"), "3000");
+        executarSQL("DELETE FROM CAD0011");
+        executarSQL("UPDATE CAD0000 SET VALOR = 0 WHERE CODIGO = 'AI_CAD0011_CODIGO'");
+    }
+    QFile::remove(caminho);
+}
+
+// A price file cut short after lots of its prices were committed to the
+// working tables: the tables keep their prices, the working tables go.
+TEST_F(Importacao, ArquivoDePrecosCortadoDescartaOsLotes) {
+    xml("CAD0030.XML", produto("100", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos());
+    executarSQL("INSERT INTO CAD0028 (CODIGO, NOME, ATIVO) VALUES ('T1', 'Velha', 'S')");
+    executarSQL("INSERT INTO CAD0088 (CODTABPRECO, CODPRODUTO, CODSEQ, PRECO) VALUES ('T1', 100, 1, 9)");
+    QByteArray s = "<?xml version=\"1.0\"?><raiz><mestre><codigo>T1</codigo><nome>Nova</nome><fator>1</fator>"
+                   "<ativo>S</ativo><itens>";
+    for (int i = 1; i <= 2000; ++i)
+        s += "<item><codproduto>100</codproduto><preco>" + QByteArray::number(i) + "</preco><codseq>" +
+             QByteArray::number(i) + "</codseq></item>";
+    dm->FiLinhasPorTransacao = 50;
+    dm->leituraArquivos = {64, 1, true};
+    int lotes = 0;
+    dm->aoConfirmarLote = [&] { ++lotes; };
+    arquivo("CAD0028.XML", s);
+    const QString verificado = VerificarXML(QDir(pastaDown()).filePath("CAD0028.XML"));
+    ASSERT_TRUE(verificado.startsWith("Fim inesperado do documento")) << verificado.toStdString();
+    EXPECT_FALSE(dm->XMLDOWNTabPreco());
+    EXPECT_GE(lotes, 10);
+    EXPECT_EQ(dm->FsMsgErro, " CAD0028.XML: " + verificado + " Operation aborted");
+    EXPECT_EQ(linhas("SELECT CODTABPRECO, CODSEQ, PRECO FROM CAD0088"), QStringList{"T1|1|9"});
+    EXPECT_EQ(linhas("SELECT CODIGO, NOME FROM CAD0028"), QStringList{"T1|Velha"});
+    EXPECT_EQ(um("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%\\_NOVO' ESCAPE '\\'"), "0");
+}
+
+// The bar follows the file's bytes: a range of a thousand, positions that
+// only grow, the last at the end; and a reader dropped in the middle of a
+// file stops its thread (the queue full, the thread waiting on it).
+TEST_F(Importacao, ProgressoPelosBytesEParadaNoMeio) {
+    QList<int> maximos, posicoes;
+    QObject::connect(dm.get(), &TDMSincronizar::progressoMaximo, [&](int m) { maximos << m; });
+    QObject::connect(dm.get(), &TDMSincronizar::progressoPosicao, [&](int p) { posicoes << p; });
+    dm->leituraArquivos = {4096, 2, true};
+    arquivo("CAD0124.XML", [] {
+        QByteArray s = "<raiz>";
+        for (int i = 1; i <= 5000; ++i) s += "<statu><codigo>" + QByteArray::number(i) + "</codigo><nome>S</nome></statu>";
+        return s + "</raiz>";
+    }());
+    ASSERT_TRUE(dm->XMLDOWNStatusPedido()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(maximos, QList<int>{1000});
+    ASSERT_GE(posicoes.size(), 10);
+    EXPECT_EQ(posicoes.front(), 0);
+    EXPECT_EQ(posicoes.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(posicoes.begin(), posicoes.end()));
+
+    const QString caminho = QDir(pastaDown()).filePath("grande.xml");
+    arquivo("grande.xml", clientes(20000));
+    for (int lidos : {0, 1, 100}) {
+        LeitorXML leitor(caminho, LeituraParalela{64, 1, true});
+        for (int i = 0; i < lidos && leitor.proximoFilho(); ++i) leitor.lerElemento();
+    }
 }
