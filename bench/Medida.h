@@ -1,13 +1,22 @@
 #pragma once
 
 // Small pieces every window benchmark uses: milliseconds from a timer's
-// nanoseconds, and a filter that notes a widget's first paint.
+// nanoseconds, the median of repeated runs, and a filter that notes a
+// widget's first paint.
 #include <QEvent>
 #include <QObject>
+#include <algorithm>
+#include <vector>
 
 namespace kivaro::bench {
 
 inline double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+
+inline double mediana(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 class Pintura : public QObject {
 public:

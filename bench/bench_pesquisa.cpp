@@ -2,7 +2,10 @@
 // the grid and, per keystroke of the locate-while-typing, the locate (the
 // current row moved, the grid's current index set) and the repaint of the
 // grid, next to raw SELECTs of the same rows read in the same run (through Qt
-// SQL and through the SQLite C API).
+// SQL and through the SQLite C API). The first paint and the raw SELECTs are
+// each taken several times, interleaved, and their medians compared.
+//
+//   bench_pesquisa [CUSTOMERS] [PICTURE.png] [--vezes N]
 #include "bench/BancoBench.h"
 #include "bench/Medida.h"
 #include "common/AdaptadoresRecordSet.h"
@@ -24,6 +27,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <sqlite3.h>
 
 using namespace kivaro;
@@ -39,7 +44,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     prepararHoraLocal();  // as the program does at start
-    const int clientes = argc > 1 ? std::atoi(argv[1]) : 50000;
+    int vezes = 5;
+    QStringList posicionais;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--vezes") == 0 && i + 1 < argc) vezes = std::max(1, std::atoi(argv[++i]));
+        else posicionais << QString::fromLocal8Bit(argv[i]);
+    }
+    const int clientes = posicionais.size() > 0 ? posicionais[0].toInt() : 50000;
     QTemporaryDir dir;
     bench::instalarBanco(dir);
     ligarFormatosRecordSet();
@@ -66,10 +77,10 @@ int main(int argc, char** argv) {
     const TConfigPesquisa c = ConfigPesquisaCliente(QStringLiteral("bench"), QStringLiteral("CLI"), QString(), QStringLiteral("CODIGO"), QString());
 
     // Baseline: the same statement read row by row, every column.
-    QElapsedTimer relogio;
-    relogio.start();
-    qint64 linhas = 0;
-    {
+    auto lerQt = [&c](qint64& linhas) {
+        QElapsedTimer r;
+        r.start();
+        linhas = 0;
         QSqlQuery q(conexao());
         q.setForwardOnly(true);
         q.exec(c.Comando());
@@ -77,11 +88,12 @@ int main(int argc, char** argv) {
             for (int col = 0; col < 7; ++col) (void)q.value(col);
             ++linhas;
         }
-    }
-    const qint64 bruto = relogio.nsecsElapsed();
+        return ms(r.nsecsElapsed());
+    };
     // The same through the C API: every column of every row, texts as UTF-16.
-    relogio.restart();
-    {
+    auto lerC = [&c] {
+        QElapsedTimer r;
+        r.start();
         sqlite3* db = *static_cast<sqlite3* const*>(conexao().driver()->handle().data());
         sqlite3_stmt* st = nullptr;
         const QString sql = c.Comando();
@@ -96,19 +108,37 @@ int main(int argc, char** argv) {
                 }
             }
         sqlite3_finalize(st);
-    }
-    const qint64 brutoC = relogio.nsecsElapsed();
-
+        return ms(r.nsecsElapsed());
+    };
     // The window: created, configured, shown, until the grid has painted.
-    relogio.restart();
-    TfrmPesquisaGeral janela(nullptr, c.sForm, c.sAcao, c.bMudarCampoPesquisa);
-    janela.Configurar(c);
-    Pintura pintura;
-    janela.grid->view()->viewport()->installEventFilter(&pintura);
-    janela.resize(800, 600);
-    janela.show();
-    while (!pintura.pintou) QApplication::processEvents();
-    const qint64 primeiraPintura = relogio.nsecsElapsed();
+    auto abrir = [&c] {
+        QElapsedTimer r;
+        r.start();
+        auto janela = std::make_unique<TfrmPesquisaGeral>(nullptr, c.sForm, c.sAcao, c.bMudarCampoPesquisa);
+        janela->Configurar(c);
+        Pintura pintura;
+        janela->grid->view()->viewport()->installEventFilter(&pintura);
+        janela->resize(800, 600);
+        janela->show();
+        while (!pintura.pintou) QApplication::processEvents();
+        const double t = ms(r.nsecsElapsed());
+        janela->grid->view()->viewport()->removeEventFilter(&pintura);
+        return std::make_pair(t, std::move(janela));
+    };
+    qint64 linhas = 0;
+    std::vector<double> qt, capi, pinturas;
+    std::unique_ptr<TfrmPesquisaGeral> ultima;
+    for (int i = 0; i < vezes; ++i) {
+        qt.push_back(lerQt(linhas));
+        capi.push_back(lerC());
+        if (ultima) ultima->hide();
+        ultima.reset();
+        QApplication::processEvents();
+        auto [t, janela] = abrir();
+        pinturas.push_back(t);
+        ultima = std::move(janela);
+    }
+    TfrmPesquisaGeral& janela = *ultima;
 
     // Locate while typing: one keystroke at a time, painted after each.
     janela.ClicarTitulo(janela.colunaDe(QStringLiteral("NOME")), false);
@@ -116,6 +146,8 @@ int main(int argc, char** argv) {
     const QString digitado = QStringLiteral("RITA SOUZA 4");
     qint64 piorLoc = 0, somaLoc = 0, piorPint = 0, somaPint = 0;
     QString texto;
+    QElapsedTimer relogio;
+    relogio.start();
     for (const QChar ch : digitado) {
         texto += ch;
         relogio.restart();
@@ -131,17 +163,20 @@ int main(int argc, char** argv) {
         piorPint = std::max(piorPint, pint);
     }
     const double n = static_cast<double>(digitado.size());
-    std::printf("Search window over %lld customers (rows listed: %d)\n", static_cast<long long>(linhas),
-                janela.cdsPesquisa.recordCount());
-    std::printf("  raw SELECT through Qt SQL:          %9.2f ms\n", ms(bruto));
-    std::printf("  raw SELECT through the C API:       %9.2f ms\n", ms(brutoC));
+    const double bruto = bench::mediana(qt), brutoC = bench::mediana(capi), primeiraPintura = bench::mediana(pinturas);
+    std::printf("Search window over %lld customers (rows listed: %d; medians of %d runs)\n", static_cast<long long>(linhas),
+                janela.cdsPesquisa.recordCount(), vezes);
+    std::printf("  raw SELECT through Qt SQL:          %9.2f ms\n", bruto);
+    std::printf("  raw SELECT through the C API:       %9.2f ms\n", brutoC);
     std::printf("  window to first paint:              %9.2f ms  (%.2fx the Qt SELECT, %.2fx the C-API SELECT)\n",
-                ms(primeiraPintura), ms(primeiraPintura) / ms(bruto), ms(primeiraPintura) / ms(brutoC));
+                primeiraPintura, primeiraPintura / bruto, primeiraPintura / brutoC);
+    std::printf("  first run alone: window %.2f ms, Qt SELECT %.2f ms (%.2fx)\n", pinturas.front(), qt.front(),
+                pinturas.front() / qt.front());
     std::printf("  per keystroke, locate:              %9.3f ms mean, %.3f ms worst\n", ms(somaLoc) / n, ms(piorLoc));
     std::printf("  per keystroke, repaint:             %9.3f ms mean, %.3f ms worst\n", ms(somaPint) / n, ms(piorPint));
     std::printf("  per keystroke, locate + repaint:    %9.3f ms mean\n", (ms(somaLoc) + ms(somaPint)) / n);
     std::printf("  current row after typing: %s\n", qPrintable(janela.cdsPesquisa.value(QStringLiteral("NOME")).toString()));
-    if (argc > 2) janela.grab().save(QString::fromLocal8Bit(argv[2]));  // a picture of the window
+    if (posicionais.size() > 1) janela.grab().save(posicionais[1]);  // a picture of the window
     janela.hide();
     return 0;
 }

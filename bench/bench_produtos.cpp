@@ -31,10 +31,7 @@ namespace {
 using bench::ms;
 using bench::Pintura;
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::mediana;
 
 long long brutoQt(qint64& ns) {
     QElapsedTimer r;

@@ -2,6 +2,8 @@
 
 #include "db/UBD.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace kivaro {
@@ -103,7 +105,9 @@ private:
 
 } // namespace
 
-ProviderRows ProvedorSQL::open(const QString& sql, const Parametros& params) {
+ProviderRows ProvedorSQL::open(const QString& sql, const Parametros& params) { return openFor(sql, params, 0); }
+
+ProviderRows ProvedorSQL::openFor(const QString& sql, const Parametros& params, int fields) {
     // Read on the connection's SQLite handle: values come as Qt's driver gives
     // them, without its row cache and copies.
     QVariantList posicionais;
@@ -121,10 +125,30 @@ ProviderRows ProvedorSQL::open(const QString& sql, const Parametros& params) {
         out.columns << q->nomeColuna(i);
         out.metaTypes.push_back(q->tipoColuna(i));
     }
+    // A text equal to the same column's in the row before (a master's columns
+    // repeated on each of its detail lines) shares that row's value: decoded
+    // and kept once.
+    std::vector<QByteArray> textoAnterior(static_cast<size_t>(n));
+    std::vector<char> temAnterior(static_cast<size_t>(n), 0);
     for (; q->temLinha(); q->proxima()) {
         QVariantList linha;
-        linha.reserve(n);
-        for (int i = 0; i < n; ++i) linha << q->valor(i);
+        linha.reserve(std::max(n, fields));
+        for (int i = 0; i < n; ++i) {
+            const QByteArrayView t = q->textoArmazenado(i);
+            const size_t c = static_cast<size_t>(i);
+            if (t.isNull()) {
+                temAnterior[c] = 0;
+                linha << q->valor(i);
+            } else if (temAnterior[c] && t.size() == textoAnterior[c].size() &&
+                       std::memcmp(t.data(), textoAnterior[c].constData(), static_cast<size_t>(t.size())) == 0) {
+                linha << out.rows.back().at(i);
+            } else {
+                textoAnterior[c].resize(t.size());
+                if (!t.isEmpty()) std::memcpy(textoAnterior[c].data(), t.data(), static_cast<size_t>(t.size()));
+                temAnterior[c] = 1;
+                linha << QVariant(QString::fromUtf8(t));
+            }
+        }
         out.rows.push_back(std::move(linha));
     }
     return out;

@@ -13,6 +13,7 @@ namespace kivaro {
 class ProvedorSQL : public Provider {
 public:
     ProviderRows open(const QString& sql, const Parametros& params) override;
+    ProviderRows openFor(const QString& sql, const Parametros& params, int fields) override;
     ApplyResult apply(const std::vector<RowChange>& changes, int maxErrors) override;
 
     // The shared instance (it keeps no state).

@@ -510,6 +510,13 @@ QString Consulta::texto(int coluna) const {
     return QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, coluna));
 }
 
+QByteArrayView Consulta::textoArmazenado(int coluna) const {
+    if (sqlite3_column_type(st_, coluna) != SQLITE_TEXT) return {};
+    const unsigned char* p = sqlite3_column_text(st_, coluna);
+    if (!p) return {};
+    return QByteArrayView(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, coluna));
+}
+
 QString Consulta::nomeColuna(int coluna) const {
     const void* p = sqlite3_column_name16(st_, coluna);
     return p ? QString::fromUtf16(static_cast<const char16_t*>(p)) : QString();

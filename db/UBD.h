@@ -2,6 +2,7 @@
 
 #include "platform/Erro.h"
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -120,6 +121,9 @@ public:
     double real(int coluna) const;
     qint64 inteiro(int coluna) const;
     QString texto(int coluna) const;
+    // A text value as stored (UTF-8), valid until the next row; a null view
+    // when the value is no text.
+    QByteArrayView textoArmazenado(int coluna) const;
     // Name of a result column, and its QMetaType id as Qt's SQLite driver
     // reports it (from the declared type, else from the current row's value).
     QString nomeColuna(int coluna) const;

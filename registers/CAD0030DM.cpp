@@ -8,6 +8,8 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QDir>
+#include <algorithm>
+#include <vector>
 
 namespace kivaro {
 
@@ -76,28 +78,48 @@ TDMCAD0030::TDMCAD0030(QObject* parent) : TDMPADRAO001(parent) {
     cdsTABM1.beforeEdit = [](RecordSet&) { Abort(); };
     cdsTABM1.beforeInsert = [](RecordSet&) { Abort(); };
     cdsTABM1.beforeDelete = [](RecordSet&) { Abort(); };
-    // Every product's sizes in one statement, in the same order as
-    // TamanhosDoProduto reads them one product at a time.
+    // Every product's sizes, in the order TamanhosDoProduto reads them one
+    // product at a time (by ORDEM, nulls first, numbers before texts; ties by
+    // size code, the key's order). Read in the table's own order and put in
+    // order here: walking the key and ordering each product's sizes in the
+    // database costs several times as much.
     {
-        Consulta q(QStringLiteral("SELECT CODPRODUTO, CODTAMANHO FROM CAD0007 WHERE ATIVO = 'S' "
-                                  " ORDER BY CODPRODUTO, ORDEM "));
-        qlonglong produto = 0;
-        QString texto;
-        auto guardar = [&] {
-            if (produto != 0) tamanhos_.insert(produto, texto);
+        struct Tamanho {
+            qlonglong produto;
+            int classe;          // 0 null, 1 number, 2 text: how the database orders ORDEM
+            double ordem;
+            QString ordemTexto;
+            QString codigo;
         };
+        std::vector<Tamanho> lidos;
+        Consulta q(QStringLiteral("SELECT CODPRODUTO, ORDEM, CODTAMANHO FROM CAD0007 WHERE ATIVO = 'S' "));
         for (; q.temLinha(); q.proxima()) {
-            const qlonglong p = q.inteiro(0);
-            if (p != produto || texto.isNull()) {
-                guardar();
-                produto = p;
-                texto = q.texto(1);
-                if (texto.isNull()) texto = QLatin1String("");
+            Tamanho t{q.inteiro(0), 0, 0.0, QString(), q.texto(2)};
+            const QVariant ordem = q.valor(1);
+            if (ordem.isNull()) t.classe = 0;
+            else if (ordem.typeId() == QMetaType::QString || ordem.typeId() == QMetaType::QByteArray) {
+                t.classe = 2;
+                t.ordemTexto = ordem.toString();
             } else {
-                texto += QLatin1String(" - ") + q.texto(1);
+                t.classe = 1;
+                t.ordem = ordem.toDouble();
             }
+            lidos.push_back(std::move(t));
         }
-        guardar();
+        std::sort(lidos.begin(), lidos.end(), [](const Tamanho& a, const Tamanho& b) {
+            if (a.produto != b.produto) return a.produto < b.produto;
+            if (a.classe != b.classe) return a.classe < b.classe;
+            if (a.classe == 1 && a.ordem != b.ordem) return a.ordem < b.ordem;
+            if (a.classe == 2 && a.ordemTexto != b.ordemTexto) return a.ordemTexto.toUtf8() < b.ordemTexto.toUtf8();
+            return a.codigo.toUtf8() < b.codigo.toUtf8();
+        });
+        tamanhos_.reserve(static_cast<qsizetype>(lidos.size() / 4 + 1));
+        for (size_t i = 0; i < lidos.size();) {
+            const qlonglong produto = lidos[i].produto;
+            QString texto = lidos[i].codigo.isNull() ? QLatin1String("") : lidos[i].codigo;
+            for (++i; i < lidos.size() && lidos[i].produto == produto; ++i) texto += QLatin1String(" - ") + lidos[i].codigo;
+            if (produto != 0) tamanhos_.insert(produto, texto);
+        }
     }
     // Ordered as it is read (one ordering of the rows); the list opens on its
     // own first line.

@@ -63,6 +63,12 @@ public:
     virtual ~Provider() = default;
     // Runs the statement with the named parameters; throws Erro on failure.
     virtual ProviderRows open(const QString& sql, const Parametros& params) = 0;
+    // As open, for a reader that keeps `fields` values per row: a provider
+    // may give each row room for them at once, so rows need not grow later.
+    virtual ProviderRows openFor(const QString& sql, const Parametros& params, int fields) {
+        (void)fields;
+        return open(sql, params);
+    }
     // Writes the changes. A refused row (with its details) is reported in the
     // result; when more rows are refused than `maxErrors` (negative: no limit)
     // everything is rolled back. Throws Erro when the database itself fails.

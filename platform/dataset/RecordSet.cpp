@@ -324,6 +324,43 @@ void RecordSet::rebuildView(Bookmark keep, int fallbackPos) {
 
 namespace {
 
+// Codes made of digits and capitals only (or digits and small letters only)
+// collate as their characters compare: no collation needed between them.
+// 1: digits and capitals; 2: digits and small letters; 3: digits only; 0 other.
+int classeCodigo(const QString& t) {
+    bool maiuscula = false, minuscula = false;
+    for (QChar ch : t) {
+        const char16_t c = ch.unicode();
+        if (c >= u'A' && c <= u'Z') maiuscula = true;
+        else if (c >= u'a' && c <= u'z') minuscula = true;
+        else if (c < u'0' || c > u'9') return 0;
+    }
+    return maiuscula && minuscula ? 0 : (maiuscula ? 1 : (minuscula ? 2 : 3));
+}
+
+const QString& comoTexto(const QVariant& v, QString& guarda) {
+    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+    guarda = v.toString();
+    return guarda;
+}
+
+// Two texts of a sort key as their collation ranks compare (see postosTexto):
+// nulls first, equal texts tie, codes compare by their characters.
+int compararTexto(const QVariant& a, const QVariant& b, bool caseInsensitive) {
+    const bool na = nulo(a), nb = nulo(b);
+    if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+    QString ga, gb;
+    const QString& ta = comoTexto(a, ga);
+    const QString& tb = comoTexto(b, gb);
+    if ((ta.constData() == tb.constData() && ta.size() == tb.size()) || ta == tb) return 0;
+    const int ca = classeCodigo(ta);
+    if (ca != 0) {
+        const int cb = classeCodigo(tb);
+        if (cb != 0 && (ca == cb || ca == 3 || cb == 3)) return ta < tb ? -1 : 1;
+    }
+    return collator(caseInsensitive).compare(ta, tb);
+}
+
 // Ranks of a text field's values in collation order: equal texts, and texts
 // the collation holds equal, share a rank; nulls come first (-1). Each
 // distinct text is collated once (by its sort key), so ordering many rows
@@ -333,10 +370,21 @@ std::vector<int> postosTexto(const std::vector<Row*>& rows, int field, bool case
     QHash<QString, int> indice;
     std::vector<QString> distintos;
     std::vector<int> idDaLinha(rows.size(), -1);
+    const QString* anterior = nullptr;   // the text of the row before, when it was one
     for (size_t i = 0; i < rows.size(); ++i) {
-        const QVariant& v = rows[i]->values[field];
-        if (nulo(v)) continue;
-        const QString t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+        const QVariant& v = rows[i]->values.at(field);
+        if (nulo(v)) {
+            anterior = nullptr;
+            continue;
+        }
+        const bool texto = v.typeId() == QMetaType::QString;
+        const QString t = texto ? *static_cast<const QString*>(v.constData()) : v.toString();
+        // A text shared with the row before (read once for both) has its id.
+        if (anterior && anterior->constData() == t.constData() && anterior->size() == t.size()) {
+            idDaLinha[i] = idDaLinha[i - 1];
+            continue;
+        }
+        anterior = texto ? static_cast<const QString*>(v.constData()) : nullptr;
         auto it = indice.constFind(t);
         if (it == indice.constEnd()) {
             it = indice.insert(t, static_cast<int>(distintos.size()));
@@ -347,21 +395,9 @@ std::vector<int> postosTexto(const std::vector<Row*>& rows, int field, bool case
     std::vector<int> ordem(distintos.size());
     for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = static_cast<int>(i);
     std::vector<int> postoDoId(distintos.size(), 0);
-    // Codes made of digits and capital letters only (or digits and small
-    // letters only) collate as their characters compare: no collation needed.
-    auto simples = [](const QString& t) {
-        bool maiuscula = false, minuscula = false;
-        for (QChar ch : t) {
-            const char16_t c = ch.unicode();
-            if (c >= u'A' && c <= u'Z') maiuscula = true;
-            else if (c >= u'a' && c <= u'z') minuscula = true;
-            else if (c < u'0' || c > u'9') return 0;
-        }
-        return maiuscula && minuscula ? 0 : (maiuscula ? 1 : (minuscula ? 2 : 3));
-    };
     int tipo = 3;  // 3: digits only so far; 1 capitals; 2 small letters; 0 other
     for (size_t i = 0; i < distintos.size() && tipo != 0; ++i) {
-        const int t = simples(distintos[i]);
+        const int t = classeCodigo(distintos[i]);
         if (t == 0 || (t != 3 && tipo != 3 && t != tipo)) tipo = 0;
         else if (t != 3) tipo = t;
     }
@@ -399,26 +435,66 @@ void RecordSet::sortRows(std::vector<Row*>& rows) const {
         if (i >= 0) chaves.emplace_back(i, k);
     }
     if (chaves.empty() || rows.size() < 2) return;
+    const size_t nChaves = chaves.size();
+    auto compararChave = [&](size_t k, const Row& a, const Row& b) {
+        const auto& [i, chave] = chaves[k];
+        const QVariant& va = a.values.at(i);
+        const QVariant& vb = b.values.at(i);
+        const int c = textual(fieldDef(i).type) ? compararTexto(va, vb, chave.caseInsensitive)
+                                                : comparar(fieldDef(i), va, vb, chave.caseInsensitive);
+        return chave.descending ? -c : c;
+    };
+    // Rows mostly come as their statement ordered them: often already in this
+    // order, or at least by its leading keys. One pass over neighbours finds
+    // how many leading keys (`seguidas`) the rows already follow; the stable
+    // sort then orders only each run of rows tying on those keys, by the
+    // remaining keys, and nothing at all when the rows follow every key.
+    // `diferem[i]`: the first key on which rows i-1 and i differ, as far as
+    // compared (never below `seguidas`, unless they differ there).
+    size_t seguidas = nChaves;
+    std::vector<size_t> diferem(rows.size(), 0);
+    for (size_t i = 1; i < rows.size() && seguidas > 0; ++i) {
+        size_t k = 0;
+        for (; k < seguidas; ++k) {
+            const int c = compararChave(k, *rows[i - 1], *rows[i]);
+            if (c < 0) break;
+            if (c > 0) {
+                seguidas = k;
+                break;
+            }
+        }
+        diferem[i] = k;
+    }
+    if (seguidas == nChaves) return;
     // Text keys are compared by rank (see postosTexto); other keys by value.
-    std::vector<std::vector<int>> postos(chaves.size());
-    for (size_t k = 0; k < chaves.size(); ++k)
+    std::vector<std::vector<int>> postos(nChaves);
+    for (size_t k = seguidas; k < nChaves; ++k)
         if (textual(fieldDef(chaves[k].first).type)) postos[k] = postosTexto(rows, chaves[k].first, chaves[k].second.caseInsensitive);
-    std::vector<int> ordem(rows.size());
-    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = static_cast<int>(i);
-    std::stable_sort(ordem.begin(), ordem.end(), [&](int a, int b) {
-        for (size_t k = 0; k < chaves.size(); ++k) {
+    auto menor = [&](int a, int b) {
+        for (size_t k = seguidas; k < nChaves; ++k) {
             const auto& [i, chave] = chaves[k];
             int c;
             if (!postos[k].empty()) {
                 c = tres(postos[k][static_cast<size_t>(a)], postos[k][static_cast<size_t>(b)]);
             } else {
-                c = comparar(fieldDef(i), rows[static_cast<size_t>(a)]->values[i], rows[static_cast<size_t>(b)]->values[i],
+                c = comparar(fieldDef(i), rows[static_cast<size_t>(a)]->values.at(i), rows[static_cast<size_t>(b)]->values.at(i),
                              chave.caseInsensitive);
             }
             if (c != 0) return chave.descending ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+    std::vector<int> ordem(rows.size());
+    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = static_cast<int>(i);
+    for (size_t inicio = 0; inicio < ordem.size();) {
+        size_t fim = inicio + 1;
+        while (fim < ordem.size() && (seguidas == 0 || diferem[fim] >= seguidas)) ++fim;
+        if (fim - inicio > 1) {
+            const auto b = ordem.begin();
+            std::stable_sort(b + static_cast<std::ptrdiff_t>(inicio), b + static_cast<std::ptrdiff_t>(fim), menor);
+        }
+        inicio = fim;
+    }
     std::vector<Row*> ordenadas;
     ordenadas.reserve(rows.size());
     for (int i : ordem) ordenadas.push_back(rows[static_cast<size_t>(i)]);
@@ -450,7 +526,7 @@ QVariant RecordSet::valueAtBookmark(Bookmark b, int field) const {
     if (const int p = rowOf(b); p >= 0) return valueAt(p, field);
     if (!store_ || field < 0 || field >= fieldCount() || fieldDef(field).kind == FieldKind::Aggregate) return QVariant();
     for (const auto& r : store_->rows)
-        if (r->id == b) return r->status == RowStatus::Deleted ? QVariant() : r->values[field];
+        if (r->id == b) return r->status == RowStatus::Deleted ? QVariant() : r->values.at(field);
     return QVariant();
 }
 
@@ -716,8 +792,14 @@ void RecordSet::loadInto(Store& store, ProviderRows& rows) {
         auto r = std::make_unique<Row>();
         r->id = ds::novoId();
         if (mesmaOrdem) {
-            r->values = std::move(linha);
-            r->values.reserve(campos);
+            if (linha.capacity() >= campos) {
+                r->values = std::move(linha);
+            } else {
+                // Moved into a list with room for every field: growing the
+                // list read would copy each value.
+                r->values.reserve(campos);
+                for (QVariant& v : linha) r->values.append(std::move(v));
+            }
             for (int i = 0; i < campos; ++i) {
                 if (i < r->values.size()) r->values[i] = valores::converter(fieldDef(i), r->values[i]);
                 else r->values << QVariant();
@@ -746,7 +828,7 @@ void RecordSet::open() {
     }
     if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
     fire(beforeOpen);
-    ProviderRows linhas = provider_->open(commandText_, params_);
+    ProviderRows linhas = provider_->openFor(commandText_, params_, fieldCount());
     auto store = std::make_shared<Store>();
     loadInto(*store, linhas);
     writeSerial_.assign(static_cast<size_t>(fieldCount()), 0);
@@ -805,19 +887,19 @@ void RecordSet::refresh() {
     for (int i = 0; i < fieldCount(); ++i)
         if (fieldDef(i).key) camposChave.push_back(i);
     if (Row* r = currentRow())
-        for (int i : camposChave) chave << r->values[i];
+        for (int i : camposChave) chave << r->values.at(i);
     const int posAntes = pos_;
     if (master_) {
         Row* mr = master_->currentRow();
         if (mr) {
             auto prov = provider_ ? provider_ : master_->provider_;
             if (!prov) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
-            ProviderRows linhas = prov->open(commandText_, master_->parametersFor(*this, *mr));
+            ProviderRows linhas = prov->openFor(commandText_, master_->parametersFor(*this, *mr), fieldCount());
             loadInto(*store_, linhas);
         }
     } else {
         if (!provider_) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(name_));
-        ProviderRows linhas = provider_->open(commandText_, params_);
+        ProviderRows linhas = provider_->openFor(commandText_, params_, fieldCount());
         loadInto(*store_, linhas);
     }
     Bookmark alvo = 0;
@@ -825,7 +907,7 @@ void RecordSet::refresh() {
         for (const auto& r : store_->rows) {
             bool igual = true;
             for (size_t k = 0; k < camposChave.size() && igual; ++k)
-                igual = r->values[camposChave[k]] == chave[static_cast<int>(k)];
+                igual = r->values.at(camposChave[k]) == chave[static_cast<int>(k)];
             if (igual) {
                 alvo = r->id;
                 break;
@@ -897,7 +979,7 @@ void RecordSet::ensureDetailsLoaded(Row& row) {
         const Parametros p = parametersFor(d, row);
         auto prov = d.provider_ ? d.provider_ : provider_;
         if (!prov) throw Erro(QStringLiteral("Conjunto de dados sem provedor (%1)").arg(d.name_));
-        ProviderRows linhas = prov->open(d.commandText_, p);
+        ProviderRows linhas = prov->openFor(d.commandText_, p, d.fieldCount());
         d.loadInto(*row.details[k], linhas);
         if (d.writeSerial_.size() != static_cast<size_t>(d.fieldCount()))
             d.writeSerial_.assign(static_cast<size_t>(d.fieldCount()), 0);
@@ -1209,7 +1291,7 @@ void RecordSet::post() {
         bool igual = true;
         for (int i = 0; i < fieldCount() && igual; ++i)
             if (fieldDef(i).kind != FieldKind::Calculated && fieldDef(i).kind != FieldKind::Aggregate)
-                igual = r->values[i] == r->original[i];
+                igual = r->values.at(i) == r->original.at(i);
         r->status = igual ? RowStatus::Unmodified : RowStatus::Modified;
     }
     calculate(r->values);
@@ -1538,14 +1620,14 @@ void RecordSet::buildChanges(Store& store, std::vector<RowChange>& out, const Re
             c.kind = UpdateKind::Insert;
             for (int i = 0; i < cursor.fieldCount(); ++i) {
                 const FieldDef& d = cursor.fieldDef(i);
-                if (d.isWritable() && !nulo(r.values[i])) c.values.push_back({d.column(), valores::paraBanco(d, r.values[i])});
+                if (d.isWritable() && !nulo(r.values.at(i))) c.values.push_back({d.column(), valores::paraBanco(d, r.values.at(i))});
             }
         } else if (r.status == RowStatus::Modified) {
             c.kind = UpdateKind::Modify;
             for (int i = 0; i < cursor.fieldCount(); ++i) {
                 const FieldDef& d = cursor.fieldDef(i);
-                if (d.isWritable() && r.values[i] != r.original[i])
-                    c.values.push_back({d.column(), valores::paraBanco(d, r.values[i])});
+                if (d.isWritable() && r.values.at(i) != r.original.at(i))
+                    c.values.push_back({d.column(), valores::paraBanco(d, r.values.at(i))});
                 if (d.key && d.kind == FieldKind::Stored) c.keys.push_back({d.column(), valores::paraBanco(d, r.original[i])});
             }
             c.changed = !c.values.empty();
@@ -1753,7 +1835,7 @@ void RecordSet::buildLocateIndex(int field, bool caseInsensitive) const {
     if (textual(d.type)) {
         ix.texts.reserve(view_.size());
         for (size_t i = 0; i < view_.size(); ++i) {
-            const QVariant& v = view_[i]->values[field];
+            const QVariant& v = view_[i]->values.at(field);
             if (nulo(v)) continue;
             const QString t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
             ix.texts.emplace_back(caseInsensitive ? dobrado(t) : t, static_cast<int>(i));
@@ -1762,9 +1844,9 @@ void RecordSet::buildLocateIndex(int field, bool caseInsensitive) const {
     } else {
         ix.positions.reserve(view_.size());
         for (size_t i = 0; i < view_.size(); ++i)
-            if (!nulo(view_[i]->values[field])) ix.positions.push_back(static_cast<int>(i));
+            if (!nulo(view_[i]->values.at(field))) ix.positions.push_back(static_cast<int>(i));
         std::stable_sort(ix.positions.begin(), ix.positions.end(), [&](int a, int b) {
-            return comparar(d, view_[static_cast<size_t>(a)]->values[field], view_[static_cast<size_t>(b)]->values[field], false) < 0;
+            return comparar(d, view_[static_cast<size_t>(a)]->values.at(field), view_[static_cast<size_t>(b)]->values.at(field), false) < 0;
         });
     }
 }
@@ -1792,8 +1874,8 @@ int RecordSet::findIndexed(int field, const QVariant& value, LocateOptions optio
         // the field's type is refused.
         const QVariant alvo = valores::converter(d, value);
         if (nulo(alvo)) return -1;
-        auto menor = [&](int p, const QVariant& a) { return comparar(d, view_[static_cast<size_t>(p)]->values[field], a, false) < 0; };
-        auto maior = [&](const QVariant& a, int p) { return comparar(d, a, view_[static_cast<size_t>(p)]->values[field], false) < 0; };
+        auto menor = [&](int p, const QVariant& a) { return comparar(d, view_[static_cast<size_t>(p)]->values.at(field), a, false) < 0; };
+        auto maior = [&](const QVariant& a, int p) { return comparar(d, a, view_[static_cast<size_t>(p)]->values.at(field), false) < 0; };
         auto de = std::lower_bound(ix.positions.begin(), ix.positions.end(), alvo, menor);
         auto ate = std::upper_bound(de, ix.positions.end(), alvo, maior);
         for (auto it = de; it != ate; ++it)

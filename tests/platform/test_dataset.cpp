@@ -1100,6 +1100,129 @@ TEST(RecordSetGrande, CodigosOrdenadosComoPelaCollation) {
     }
 }
 
+// Rows often arrive already ordered, wholly or by the leading keys, and then
+// only the runs they do not follow are sorted. Whatever order the rows arrive
+// in (the order wanted, one that only the first key follows, the database's
+// byte order, reversed, shuffled), the result must be the stable sort of that
+// arrival order by the collation: ties keep their arrival order. A later
+// order by other fields, and back, must come out the same way.
+TEST(RecordSetGrande, LinhasQueChegamOrdenadasSaemComoAOrdenacaoCompleta) {
+    teste::BancoDeTeste banco{false};
+    // Codes of several kinds (only digits, capitals, small letters, accents,
+    // case pairs) and a number column whose values come as text, numbers or null.
+    const QStringList grupos = {"0542", "A10", "a10", "Á1", "B", "b", "10", "9Z", "ab", "AB", "", "1a", "é", "E", "Z"};
+    const QStringList nomes = {"Blusa", "blusa", "Água", "Azul", "azul claro", "Égua", "Ótica", "ótica", "Zebra", "1x"};
+    // Codes of both cases only: the database's byte order differs from the collation's only by case.
+    const QStringList referencias = {"A10", "a10", "B", "b", "10", "AB", "ab", "9Z"};
+    struct Linha {
+        qlonglong codigo;
+        QVariant grupo, nome, valor, referencia;
+    };
+    std::vector<Linha> base;
+    for (int i = 0; i < 600; ++i) {
+        QVariant valor;
+        if (i % 11 == 4) valor = QVariant();
+        else if (i % 3 == 0) valor = QString::number((i * 7) % 5) + QStringLiteral(",5");  // stored as text
+        else valor = qlonglong((i * 7) % 5);
+        base.push_back({i + 1, i % 19 == 2 ? QVariant() : QVariant(grupos[(i * 7) % grupos.size()]),
+                        i % 23 == 5 ? QVariant() : QVariant(nomes[(i * 3) % nomes.size()]), valor,
+                        referencias[(i * 5) % referencias.size()]});
+    }
+    auto nulo = [](const QVariant& v) { return !v.isValid() || v.isNull(); };
+    auto compararTexto = [&](const QVariant& a, const QVariant& b, bool ci) {
+        if (nulo(a) || nulo(b)) return nulo(a) == nulo(b) ? 0 : (nulo(a) ? -1 : 1);
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c.setCaseSensitivity(ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return c.compare(a.toString(), b.toString());
+    };
+    auto numero = [](const QVariant& v) { return v.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
+    auto compararChaves = [&](const std::vector<SortKey>& chaves, const Linha& a, const Linha& b) {
+        for (const SortKey& k : chaves) {
+            int r;
+            if (k.field == QLatin1String("VALOR")) {
+                r = nulo(a.valor) || nulo(b.valor) ? (nulo(a.valor) == nulo(b.valor) ? 0 : (nulo(a.valor) ? -1 : 1))
+                                                   : (numero(a.valor) < numero(b.valor) ? -1 : (numero(b.valor) < numero(a.valor) ? 1 : 0));
+            } else {
+                auto texto = [&](const Linha& l) {
+                    return k.field == QLatin1String("GRUPO") ? l.grupo : (k.field == QLatin1String("NOME") ? l.nome : l.referencia);
+                };
+                r = compararTexto(texto(a), texto(b), k.caseInsensitive);
+            }
+            if (r != 0) return k.descending ? -r : r;
+        }
+        return 0;
+    };
+    auto ordenado = [&](std::vector<Linha> linhas, const std::vector<SortKey>& chaves) {
+        std::stable_sort(linhas.begin(), linhas.end(),
+                         [&](const Linha& a, const Linha& b) { return compararChaves(chaves, a, b) < 0; });
+        return linhas;
+    };
+    auto codigos = [](const std::vector<Linha>& linhas) {
+        std::vector<qlonglong> c;
+        for (const Linha& l : linhas) c.push_back(l.codigo);
+        return c;
+    };
+    auto lidos = [](RecordSet& rs) {
+        std::vector<qlonglong> c;
+        for (int i = 0; i < rs.recordCount(); ++i) c.push_back(rs.valueAt(i, 0).toLongLong());
+        return c;
+    };
+    using Chaves = std::vector<SortKey>;
+    const Chaves grupoNomeValor = {{"GRUPO", false, false}, {"NOME", false, false}, {"VALOR", false, false}};
+    const Chaves grupoNomeDesc = {{"GRUPO", false, false}, {"NOME", true, true}};
+    const Chaves valorDescGrupo = {{"VALOR", true, false}, {"GRUPO", false, true}};
+    const Chaves nomeIgnorandoCaixa = {{"NOME", false, true}};
+    auto porBytes = [&](std::vector<Linha> l, QVariant Linha::*campo) {  // as the database orders text: by its bytes, nulls first
+        std::stable_sort(l.begin(), l.end(), [&](const Linha& a, const Linha& b) {
+            if ((a.*campo).isNull() || (b.*campo).isNull()) return (a.*campo).isNull() && !(b.*campo).isNull();
+            return (a.*campo).toString().toUtf8() < (b.*campo).toString().toUtf8();
+        });
+        return l;
+    };
+    std::vector<Linha> embaralhado = base;
+    for (size_t i = embaralhado.size() - 1; i > 0; --i) std::swap(embaralhado[i], embaralhado[(i * 7919) % (i + 1)]);
+    std::vector<Linha> invertido = ordenado(base, grupoNomeValor);
+    std::reverse(invertido.begin(), invertido.end());
+    struct Caso {
+        const char* nome;
+        Chaves chaves;
+        std::vector<Linha> chegada;
+    };
+    const std::vector<Caso> casos = {
+        {"already in the order", grupoNomeValor, ordenado(embaralhado, grupoNomeValor)},
+        {"in the order of the first key only", grupoNomeValor, ordenado(embaralhado, {grupoNomeValor[0]})},
+        {"first two keys, then a descending one", grupoNomeDesc, ordenado(embaralhado, {grupoNomeDesc[0]})},
+        {"in the database's byte order", grupoNomeValor, porBytes(embaralhado, &Linha::grupo)},
+        {"codes of both cases in byte order", {{"REFERENCIA", false, false}}, porBytes(embaralhado, &Linha::referencia)},
+        {"reversed", grupoNomeValor, invertido},
+        {"shuffled", grupoNomeValor, embaralhado},
+        {"descending number first, already in order", valorDescGrupo, ordenado(embaralhado, valorDescGrupo)},
+        {"ignoring case, already in order", nomeIgnorandoCaixa, ordenado(embaralhado, nomeIgnorandoCaixa)},
+        {"ignoring case, in case-sensitive order", nomeIgnorandoCaixa, ordenado(embaralhado, {{"NOME", false, false}})},
+    };
+    for (const Caso& c : casos) {
+        RecordSet rs(QStringLiteral("cdsChegada"));
+        rs.addField(FieldDef::integer("CODIGO").asKey());
+        rs.addField(FieldDef::text("GRUPO", 10));
+        rs.addField(FieldDef::text("NOME", 20));
+        rs.addField(FieldDef::decimal("VALOR"));
+        rs.addField(FieldDef::text("REFERENCIA", 10));
+        ProviderRows r;
+        r.columns = QStringList{"CODIGO", "GRUPO", "NOME", "VALOR", "REFERENCIA"};
+        r.metaTypes = {QMetaType::LongLong, QMetaType::QString, QMetaType::QString, QMetaType::Double, QMetaType::QString};
+        for (const Linha& l : c.chegada) r.rows.push_back({l.codigo, l.grupo, l.nome, l.valor, l.referencia});
+        rs.setProvider(std::make_shared<LinhasProntas>(std::move(r)));
+        rs.setOrder(c.chaves);  // as a data module does before opening
+        rs.open();
+        EXPECT_EQ(lidos(rs), codigos(ordenado(c.chegada, c.chaves))) << c.nome;
+        // A click on another title, and back: both sorted from the arrival order.
+        rs.setOrder(Chaves{{"NOME", true, false}, {"VALOR", false, false}});
+        EXPECT_EQ(lidos(rs), codigos(ordenado(c.chegada, {{"NOME", true, false}, {"VALOR", false, false}}))) << c.nome;
+        rs.setOrder(c.chaves);
+        EXPECT_EQ(lidos(rs), codigos(ordenado(c.chegada, c.chaves))) << c.nome << " (again)";
+    }
+}
+
 // Locating with the index finds the very row that reading every row finds: on
 // ties, accents, case, escapes, in any order, behind a filter, and after rows
 // change under it.
@@ -1202,6 +1325,11 @@ TEST_F(ComPedidos, ProvedorLeComoOQtSQL) {
     executarSQL("INSERT INTO TIPOS VALUES (1, 2.5, 'ação', 'S', '2024-01-05 00:00:00', x'00ff', 1.25, 'texto', 1)");
     executarSQL("INSERT INTO TIPOS VALUES (NULL, 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
     executarSQL("INSERT INTO TIPOS VALUES (-7, NULL, '', 'N', '2024-02-30', x'', 7, '&amp;', 0)");
+    // Texts repeated from the row before (read once and shared), next to texts
+    // that only look alike: other length, a number, a blob of the same bytes.
+    executarSQL("CREATE TABLE REPETE (K INTEGER, V)");
+    executarSQL("INSERT INTO REPETE VALUES (1, 'ab'), (2, 'ab'), (3, 'ab '), (4, 'ab'), (5, 1), (6, '1'), (7, '1'), "
+                "(8, NULL), (9, '1'), (10, ''), (11, ''), (12, 'ação'), (13, 'ação'), (14, x'6162'), (15, 'ab'), (16, 'ab'), (17, 'ba')");
     struct Caso {
         const char* sql;
         Parametros params;
@@ -1216,6 +1344,8 @@ TEST_F(ComPedidos, ProvedorLeComoOQtSQL) {
         {"SELECT * FROM TIPOS WHERE V = ? OR I = ?", {{QString(), "ação"}, {QString(), -7}}},
         {"SELECT MAX(I), ':NAO' AS LITERAL FROM TIPOS WHERE X <> :X", {{"X", "y"}}},
         {"SELECT * FROM TIPOS WHERE 1 = 0", {}},
+        {"SELECT V, K, V AS W FROM REPETE ORDER BY K", {}},
+        {"SELECT A.V, A.X, B.I FROM TIPOS A, TIPOS B ORDER BY A.ROWID, B.ROWID", {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.sql);

@@ -64,7 +64,8 @@ TEST_F(Produtos, LinhasPorCorETamanhos) {
 
 // Every product's sizes are read at once for the list: each line shows what
 // TamanhosDoProduto gives for its product, with many products, sizes listed in
-// any code order, equal display orders, inactive sizes and none at all.
+// any code order, equal display orders, display orders null or not a number,
+// inactive sizes and none at all.
 TEST_F(Produtos, TamanhosDaListaIguaisAosDoProduto) {
     for (int p = 10; p < 60; ++p) {
         executarSQL(QStringLiteral("INSERT INTO CAD0030 (CODIGO, PRODUTO, NOME, ATIVO) VALUES (?, ?, ?, 'S')"),
@@ -72,7 +73,9 @@ TEST_F(Produtos, TamanhosDaListaIguaisAosDoProduto) {
         for (int t = 0; t < p % 6; ++t)
             executarSQL(QStringLiteral("INSERT INTO CAD0007 (CODPRODUTO, CODTAMANHO, ATIVO, ORDEM) VALUES (?, ?, ?, ?)"),
                         {p, QStringLiteral("T%1").arg((t * 7 + p) % 10), t % 4 == 3 ? QStringLiteral("N") : QStringLiteral("S"),
-                         p % 5 == 0 ? 1 : 5 - t});
+                         p % 7 == 0 && t == 1 ? QVariant()
+                         : p % 11 == 0 && t == 2 ? QVariant(QStringLiteral("x"))
+                         : p % 5 == 0 ? QVariant(1) : QVariant(5 - t)});
     }
     TDMCAD0030 cad;
     RecordSet& rs = cad.cdsTABM1;
