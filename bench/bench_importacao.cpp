@@ -12,6 +12,7 @@
 #include "db/Migracoes.h"
 #include "db/UBD.h"
 #include "platform/os/PastaPrograma.h"
+#include "sync/ComandosImportacao.h"
 #include "sync/LeitorXML.h"
 #include "sync/UDMSincronizar.h"
 
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sqlite3.h>
 #include <thread>
 #include <vector>
@@ -248,9 +250,11 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString pastaArquivos, preset = QStringLiteral("grande");
+    int lote = 0;  // rows per transaction of the large files (0: the import's own)
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--pasta") == 0) pastaArquivos = QString::fromLocal8Bit(argv[++i]);
         else if (qstrcmp(argv[i], "--preset") == 0) preset = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--lote") == 0) lote = std::atoi(argv[++i]);
     }
     QTemporaryDir tmp;
     if (pastaArquivos.isEmpty()) {
@@ -280,6 +284,7 @@ int main(int argc, char** argv) {
 
     TDMSincronizar dm;
     dm.FsDiretorioDown = down;
+    if (lote > 0) dm.FiLinhasPorTransacao = lote;
     struct Arquivo {
         const char* nome;
         bool (TDMSincronizar::*importar)();
@@ -337,6 +342,9 @@ int main(int argc, char** argv) {
     const long picoImport = picoMemoriaKB();
 
     executarSQL(QStringLiteral("ATTACH DATABASE ? AS b"), {bancoBase});
+    // The baselines write with the page cache the import writes with, so that
+    // the ratios compare like with like.
+    executarSQL(QStringLiteral("PRAGMA b.cache_size = %1").arg(ComandosImportacao::kCacheImportacaoKB));
     std::printf("\n%-12s %8s %9s %9s %11s %9s %11s %7s %9s %7s\n", "arquivo", "MB", "linhas", "import s",
                 "import l/s", "C-API s", "C-API l/s", "razão", "Qt s", "razão");
     double somaBase = 0, somaQt = 0;

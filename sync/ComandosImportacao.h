@@ -99,6 +99,9 @@ public:
     // A look-up or other statement kept the same way, bound by the caller.
     ComandoPreparado& consulta(int n, const QString& sSql);
 
+    // The page cache of an import (negative: in KiB, as SQLite takes it).
+    static constexpr int kCacheImportacaoKB = -32768;
+
     // A number of its own, different for every object of the run (caches of
     // one file's answers are tied to it).
     quint64 numero() const { return numero_; }
@@ -124,8 +127,6 @@ private:
     gravacao::Gravavel g_;
     quint64 numero_;
     int cacheAnterior_ = 0;
-    // The page cache of an import (negative: in KiB, as SQLite takes it).
-    static constexpr int kCacheImportacaoKB = -32768;
     // The text of the statement being run (excluir).
     QString sql_;
     QHash<QString, int> geradores_;

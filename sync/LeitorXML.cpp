@@ -211,32 +211,76 @@ private:
 // reader hands it), an element's end, the document's end.
 namespace {
 
-constexpr char kNome = 'N', kInicio = 'S', kTexto = 'T', kFim = 'E', kFimDocumento = 'Z';
+constexpr char kNome = 'N', kInicio = 'S', kTexto = 'T', kFim = 'E', kFimDocumento = 'Z', kPronto = 'R';
+
+// Records built by the reading thread are bounded: an element grows whole
+// while its elements, its text and its nesting stay under these; beyond them
+// its start, text and ready children are handed on one by one (a price table
+// of a million items streams its items).
+constexpr qsizetype kNosPorRegistroPronto = 512;
+constexpr qsizetype kTextoPorRegistroPronto = 256 << 10;
+constexpr size_t kAlturaRegistroPronto = 16;
 
 class EscritaCopia {
 public:
     // Writes to a device, a megabyte at a time.
     explicit EscritaCopia(QIODevice* d)
-        : EscritaCopia([d](QByteArray& b) { return d->write(b) == b.size(); }, 1 << 20) {}
+        : EscritaCopia([d](QByteArray& b, std::vector<NoXML>&) { return d->write(b) == b.size(); }, 1 << 20, false) {}
     // Hands the bytes to `entregar` in blocks of about `bloco` bytes, each
     // ending at the end of an event; `entregar` may take the block's bytes.
-    EscritaCopia(std::function<bool(QByteArray&)> entregar, qsizetype bloco)
-        : entregar_(std::move(entregar)), bloco_(bloco), slots_(256) {
+    // With `construir`, the elements below the root are built into records
+    // here (see kNosPorRegistroPronto), handed with the block that marks them.
+    EscritaCopia(std::function<bool(QByteArray&, std::vector<NoXML>&)> entregar, qsizetype bloco, bool construir)
+        : entregar_(std::move(entregar)), bloco_(bloco), construir_(construir), slots_(256) {
         buf_.reserve(bloco_ + 4096);
     }
     void inicio(QStringView nome) {
-        quint32 id = numero(nome);
-        buf_.append(kInicio);
-        inteiro(id);
-        descarregarSeCheio();
+        const QString* texto = nullptr;
+        const quint32 id = numero(nome, &texto);
+        if (construir_ && (fluxo_ > 0 || !abertos_.empty())) {
+            abertos_.push_back({NoXML{*texto, {}, {}}, id, 1, 0, fechados_.size()});
+            ++nos_;
+            if (nos_ > kNosPorRegistroPronto || abertos_.size() > kAlturaRegistroPronto) derramar(false);
+            return;
+        }
+        ++fluxo_;
+        escreverInicio(id);
     }
     void texto(QStringView t) {
-        buf_.append(kTexto);
-        inteiro(static_cast<quint32>(t.size()));
-        buf_.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
-        descarregarSeCheio();
+        if (!abertos_.empty()) {
+            if (textoAberto_ + t.size() <= kTextoPorRegistroPronto) {
+                abertos_.back().no.texto += t;
+                abertos_.back().texto += t.size();
+                textoAberto_ += t.size();
+                return;
+            }
+            derramar(true);
+        }
+        escreverTexto(t);
     }
     void fim() {
+        if (!abertos_.empty()) {
+            Aberto a = std::move(abertos_.back());
+            abertos_.pop_back();
+            if (fechados_.size() > a.inicio) {
+                a.no.filhos.reserve(fechados_.size() - a.inicio);
+                std::move(fechados_.begin() + static_cast<std::ptrdiff_t>(a.inicio), fechados_.end(),
+                          std::back_inserter(a.no.filhos));
+                fechados_.resize(a.inicio);
+            }
+            if (!abertos_.empty()) {
+                Aberto& pai = abertos_.back();
+                fechados_.push_back(std::move(a.no));
+                pai.nos += a.nos;
+                pai.texto += a.texto;
+                return;
+            }
+            nos_ -= a.nos;
+            textoAberto_ -= a.texto;
+            pronto(std::move(a.no), a.nos, a.texto);
+            return;
+        }
+        --fluxo_;
         buf_.append(kFim);
         descarregarSeCheio();
     }
@@ -248,20 +292,84 @@ public:
     }
 
 private:
+    // An element being built: its record so far, its name's number, its
+    // elements (itself included) and characters of text, and where its
+    // closed children start in fechados_ (they go into it, in a vector of
+    // their exact size, when it closes).
+    struct Aberto {
+        NoXML no;
+        quint32 id;
+        qsizetype nos;
+        qsizetype texto;
+        size_t inicio;
+    };
+
+    void escreverInicio(quint32 id) {
+        buf_.append(kInicio);
+        inteiro(id);
+        descarregarSeCheio();
+    }
+    void escreverTexto(QStringView t) {
+        buf_.append(kTexto);
+        inteiro(static_cast<quint32>(t.size()));
+        buf_.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+        descarregarSeCheio();
+    }
+    void pronto(NoXML&& no, qsizetype nos, qsizetype texto) {
+        buf_.append(kPronto);
+        prontos_.push_back(std::move(no));
+        bytesProntos_ += nos * qsizetype(sizeof(NoXML) + 16) + texto * 2;
+        descarregarSeCheio();
+    }
+    // The outermost elements being built are handed on as they stand (start,
+    // text, ready children) and their rest follows them as it comes: all of
+    // them with `tudo`, else until the rest is within the bounds again.
+    void derramar(bool tudo) {
+        while (!abertos_.empty() && (tudo || nos_ > kNosPorRegistroPronto || abertos_.size() > kAlturaRegistroPronto)) {
+            Aberto a = std::move(abertos_.front());
+            abertos_.erase(abertos_.begin());
+            nos_ -= a.nos;
+            textoAberto_ -= a.texto;
+            ++fluxo_;
+            escreverInicio(a.id);
+            if (!a.no.texto.isEmpty()) escreverTexto(a.no.texto);
+            // Its closed children are the first ones kept (it was the outermost).
+            const size_t fim = abertos_.empty() ? fechados_.size() : abertos_.front().inicio;
+            for (size_t i = a.inicio; i < fim; ++i) {
+                qsizetype nos = 0, texto = 0;
+                contar(fechados_[i], nos, texto);
+                pronto(std::move(fechados_[i]), nos, texto);
+            }
+            fechados_.erase(fechados_.begin() + static_cast<std::ptrdiff_t>(a.inicio),
+                            fechados_.begin() + static_cast<std::ptrdiff_t>(fim));
+            for (Aberto& b : abertos_) b.inicio -= fim - a.inicio;
+        }
+    }
+    static void contar(const NoXML& no, qsizetype& nos, qsizetype& texto) {
+        ++nos;
+        texto += no.texto.size();
+        for (const NoXML& f : no.filhos) contar(f, nos, texto);
+    }
     void inteiro(quint32 v) { buf_.append(reinterpret_cast<const char*>(&v), sizeof v); }
     void descarregarSeCheio() {
-        if (buf_.size() >= bloco_) descarregar();
+        if (buf_.size() + bytesProntos_ >= bloco_) descarregar();
     }
     void descarregar() {
-        if (ok_ && !entregar_(buf_)) ok_ = false;
+        if (ok_ && !entregar_(buf_, prontos_)) ok_ = false;
         buf_.resize(0);
+        prontos_.clear();
+        bytesProntos_ = 0;
         if (buf_.capacity() < bloco_) buf_.reserve(bloco_ + 4096);
     }
-    // The name's number; written with its text the first time.
-    quint32 numero(QStringView nome) {
+    // The name's number; written with its text the first time. `texto`
+    // receives the name kept for it, shared by the records built here.
+    quint32 numero(QStringView nome, const QString** texto) {
         size_t i = qHash(nome) & (slots_.size() - 1);
         while (slots_[i].second != 0) {
-            if (slots_[i].first == nome) return slots_[i].second - 1;
+            if (slots_[i].first == nome) {
+                *texto = &slots_[i].first;
+                return slots_[i].second - 1;
+            }
             i = (i + 1) & (slots_.size() - 1);
         }
         const quint32 id = usados_++;
@@ -270,7 +378,11 @@ private:
         inteiro(id);
         inteiro(static_cast<quint32>(nome.size()));
         buf_.append(reinterpret_cast<const char*>(nome.utf16()), nome.size() * 2);
-        if (usados_ * 2 > slots_.size()) crescer();
+        if (usados_ * 2 > slots_.size()) {
+            crescer();
+            return numero(nome, texto);
+        }
+        *texto = &slots_[i].first;
         return id;
     }
     void crescer() {
@@ -284,12 +396,20 @@ private:
         slots_.swap(novos);
     }
 
-    std::function<bool(QByteArray&)> entregar_;
+    std::function<bool(QByteArray&, std::vector<NoXML>&)> entregar_;
     qsizetype bloco_;
+    bool construir_;
     QByteArray buf_;
+    std::vector<NoXML> prontos_;
+    qsizetype bytesProntos_ = 0;
     bool ok_ = true;
     std::vector<std::pair<QString, quint32>> slots_;  // name → number + 1 (0: free)
     quint32 usados_ = 0;
+    // Elements open and handed on as events, and those being built (outermost first).
+    int fluxo_ = 0;
+    std::vector<Aberto> abertos_;
+    std::vector<NoXML> fechados_;  // closed elements not yet in their parent
+    qsizetype nos_ = 0, textoAberto_ = 0;
 };
 
 } // namespace
@@ -351,9 +471,13 @@ QString verificar(QIODevice& arquivo, int* qtdeFilhosRaiz, EscritaCopia* escrita
 // The thread checks the file and writes its elements and texts as the copy
 // does, in blocks handed over through a short queue: the reader takes them as
 // it reads the records, the thread stays at most the queue's length ahead.
+// The thread also builds the records below the root (EscritaCopia with
+// `construir`), so that the importing thread mostly writes rows; a record too
+// large to build comes as events with its parts built (a price table's items).
 struct LeitorXML::Paralelo {
     struct Bloco {
         QByteArray dados;
+        std::vector<NoXML> prontos;  // the records its marks stand for
         qint64 lidos;  // bytes of the file read when the block was made
     };
     struct Parado {};
@@ -380,14 +504,14 @@ struct LeitorXML::Paralelo {
     }
 
     // (thread) Hands a block over, waiting while the queue is full.
-    void entregar(QByteArray& dados, qint64 lidos) {
+    void entregar(QByteArray& dados, std::vector<NoXML>& prontos, qint64 lidos) {
         std::unique_lock l(m);
         temEspaco.wait(l, [this] {
             return parar.load() || descartar || fila.size() < static_cast<size_t>(opcoes.blocosNaFila);
         });
         if (parar.load()) throw Parado{};
         if (descartar) return;
-        fila.push_back({std::move(dados), lidos});
+        fila.push_back({std::move(dados), std::move(prontos), lidos});
         l.unlock();
         temBloco.notify_one();
     }
@@ -397,8 +521,12 @@ struct LeitorXML::Paralelo {
         try {
             const std::unique_ptr<QFile> f = abrir(caminho);
             LeituraContada contada(f.get(), opcoes.hash);
-            EscritaCopia escrita([&](QByteArray& b) { entregar(b, contada.lidos()); return true; },
-                                 opcoes.bytesPorBloco);
+            EscritaCopia escrita(
+                [&](QByteArray& b, std::vector<NoXML>& prontos) {
+                    entregar(b, prontos, contada.lidos());
+                    return true;
+                },
+                opcoes.bytesPorBloco, true);
             sErro = verificar(contada, nullptr, &escrita, &parar);
             if (parar.load()) throw Parado{};
             if (sErro.isEmpty()) {
@@ -419,8 +547,9 @@ struct LeitorXML::Paralelo {
     }
 
     // (reader) The next block; empty at the end. Throws ErroArquivoXML once
-    // the blocks before the file's fault are taken.
-    QByteArray tomar() {
+    // the blocks before the file's fault are taken. The block's records go
+    // to the end of `prontos`.
+    QByteArray tomar(std::deque<NoXML>& prontos) {
         std::unique_lock l(m);
         temBloco.wait(l, [this] { return !fila.empty() || terminado; });
         if (fila.empty()) {
@@ -432,6 +561,7 @@ struct LeitorXML::Paralelo {
         l.unlock();
         temEspaco.notify_one();
         if (aoAvancar) aoAvancar(b.lidos, tamanho);
+        std::move(b.prontos.begin(), b.prontos.end(), std::back_inserter(prontos));
         return std::move(b.dados);
     }
 };
@@ -467,7 +597,33 @@ ErroXML LeitorXML::erroPosicao(const QString& motivo) const {
     return ErroXML(QStringLiteral("%1 (linha %2, coluna %3)").arg(motivo).arg(xml_.lineNumber()).arg(xml_.columnNumber()));
 }
 
-LeitorXML::Evento LeitorXML::proximo() { return copia_ || paralelo_ ? proximoCopia() : proximoXml(); }
+LeitorXML::Evento LeitorXML::proximo() {
+    if (temPronto_) {
+        // Going into the ready record just reached: its text, then its
+        // children as ready records, then its end.
+        temPronto_ = false;
+        dentro_.push_back({std::move(pronto_)});
+    }
+    if (!dentro_.empty()) {
+        Dentro& d = dentro_.back();
+        if (!d.textoDado) {
+            d.textoDado = true;
+            if (!d.no.texto.isEmpty()) {
+                texto_ = d.no.texto;
+                return Evento::Texto;
+            }
+        }
+        if (d.proximo < d.no.filhos.size()) {
+            pronto_ = std::move(d.no.filhos[d.proximo++]);
+            temPronto_ = true;
+            nome_ = pronto_.nome;
+            return Evento::Pronto;
+        }
+        dentro_.pop_back();
+        return Evento::Fim;
+    }
+    return copia_ || paralelo_ ? proximoCopia() : proximoXml();
+}
 
 LeitorXML::Evento LeitorXML::proximoXml() {
     for (;;) {
@@ -494,7 +650,7 @@ bool LeitorXML::encher(qsizetype n) {
     janela_.remove(0, pos_);
     pos_ = 0;
     while (janela_.size() < n) {
-        QByteArray bloco = paralelo_ ? paralelo_->tomar() : copia_->read(std::max<qint64>(1 << 20, n - janela_.size()));
+        QByteArray bloco = paralelo_ ? paralelo_->tomar(prontos_) : copia_->read(std::max<qint64>(1 << 20, n - janela_.size()));
         if (bloco.isEmpty()) return false;
         // (A block ends at the end of an event: most often it simply takes
         // the place of the one used up.)
@@ -511,44 +667,52 @@ LeitorXML::Evento LeitorXML::proximoCopia() {
         pos_ += sizeof v;
         return v;
     };
-    const ErroXML truncada(QStringLiteral("Cópia do arquivo incompleta"));
+    // (Made only when thrown: this runs for every element and text.)
+    const auto truncada = [] { return ErroXML(QStringLiteral("Cópia do arquivo incompleta")); };
     for (;;) {
-        if (!encher(1)) throw truncada;
+        if (!encher(1)) throw truncada();
         const char tipo = janela_[pos_++];
         switch (tipo) {
         case kNome: {
-            if (!encher(8)) throw truncada;
+            if (!encher(8)) throw truncada();
             const quint32 id = inteiro();
             const quint32 n = inteiro();
-            if (!encher(qsizetype(n) * 2)) throw truncada;
-            if (id != nomesCopia_.size()) throw truncada;
+            if (!encher(qsizetype(n) * 2)) throw truncada();
+            if (id != nomesCopia_.size()) throw truncada();
             nomesCopia_.push_back(
                 QString(reinterpret_cast<const QChar*>(janela_.constData() + pos_), static_cast<qsizetype>(n)));
             pos_ += qsizetype(n) * 2;
             continue;
         }
         case kInicio: {
-            if (!encher(4)) throw truncada;
+            if (!encher(4)) throw truncada();
             const quint32 id = inteiro();
-            if (id >= nomesCopia_.size()) throw truncada;
+            if (id >= nomesCopia_.size()) throw truncada();
             nomeCopia_ = &nomesCopia_[id];
             nome_ = *nomeCopia_;
             return Evento::Inicio;
         }
         case kTexto: {
-            if (!encher(4)) throw truncada;
+            if (!encher(4)) throw truncada();
             const quint32 n = inteiro();
-            if (!encher(qsizetype(n) * 2)) throw truncada;
+            if (!encher(qsizetype(n) * 2)) throw truncada();
             texto_ = QStringView(reinterpret_cast<const char16_t*>(janela_.constData() + pos_), static_cast<qsizetype>(n));
             pos_ += qsizetype(n) * 2;
             return Evento::Texto;
         }
         case kFim: return Evento::Fim;
+        case kPronto:
+            if (prontos_.empty()) throw truncada();
+            pronto_ = std::move(prontos_.front());
+            prontos_.pop_front();
+            temPronto_ = true;
+            nome_ = pronto_.nome;
+            return Evento::Pronto;
         case kFimDocumento:
             --pos_;
             if (paralelo_) paralelo_->fimLido = true;
             return Evento::FimDocumento;
-        default: throw truncada;
+        default: throw truncada();
         }
     }
 }
@@ -556,7 +720,8 @@ LeitorXML::Evento LeitorXML::proximoCopia() {
 bool LeitorXML::proximoFilho() {
     for (;;) {
         switch (proximo()) {
-        case Evento::Inicio: return true;
+        case Evento::Inicio:
+        case Evento::Pronto: return true;
         case Evento::Fim: return false;
         case Evento::Texto: break;
         case Evento::FimDocumento: return false;
@@ -572,11 +737,30 @@ QString LeitorXML::nome(QStringView sNome) {
     return s;
 }
 
+namespace {
+// Levels of a record (1 for one without children) and characters of its texts.
+size_t altura(const NoXML& no) {
+    size_t h = 0;
+    for (const NoXML& f : no.filhos) h = std::max(h, altura(f));
+    return h + 1;
+}
+qsizetype tamanhoTexto(const NoXML& no) {
+    qsizetype t = no.texto.size();
+    for (const NoXML& f : no.filhos) t += tamanhoTexto(f);
+    return t;
+}
+} // namespace
+
 NoXML LeitorXML::lerElemento() {
     // Without recursion: the elements are kept in a list of their own, the
     // open ones marked, bounded, so that no nesting can exhaust the thread's
     // stack. A closed element's children are the elements after it in the
     // list: they go into it at once, in a vector of their exact size.
+    if (temPronto_) {
+        // Built by the reading thread, within the bounds below.
+        temPronto_ = false;
+        return std::move(pronto_);
+    }
     const bool daCopia = copia_ || paralelo_;
     auto novo = [&] {
         plano_.emplace_back();
@@ -594,6 +778,18 @@ NoXML LeitorXML::lerElemento() {
                 throw erroPosicao(QStringLiteral("Elementos aninhados demais (mais de %1 níveis)").arg(kProfundidadeMaximaRegistro));
             novo();
             break;
+        case Evento::Pronto: {
+            // A child built whole by the reading thread: the same bounds as
+            // if it had been read here.
+            temPronto_ = false;
+            if (abertos_.size() + altura(pronto_) > kProfundidadeMaximaRegistro)
+                throw erroPosicao(QStringLiteral("Elementos aninhados demais (mais de %1 níveis)").arg(kProfundidadeMaximaRegistro));
+            if ((tamanho += tamanhoTexto(pronto_)) > kTamanhoMaximoRegistro)
+                throw erroPosicao(
+                    QStringLiteral("Registro com texto grande demais (mais de %1 MB)").arg(kTamanhoMaximoRegistro >> 20));
+            plano_.push_back(std::move(pronto_));
+            break;
+        }
         case Evento::Texto:
             // A record is a few fields of short text; one holding megabytes is
             // refused before it fills the memory.
@@ -620,12 +816,17 @@ NoXML LeitorXML::lerElemento() {
 }
 
 void LeitorXML::pular() {
+    if (temPronto_) {
+        temPronto_ = false;
+        return;
+    }
     int profundidade = 1;
     while (profundidade > 0) {
         switch (proximo()) {
         case Evento::Inicio: ++profundidade; break;
         case Evento::Fim: --profundidade; break;
-        case Evento::Texto: break;
+        case Evento::Texto:
+        case Evento::Pronto: break;
         case Evento::FimDocumento: conferir(); throw ErroXML(QStringLiteral("Fim inesperado do documento"));
         }
     }
@@ -641,7 +842,8 @@ void LeitorXML::terminar() {
             case Evento::Fim:
                 if (--profundidade < -1) throw ErroXML(QStringLiteral("Cópia do arquivo incompleta"));
                 break;
-            case Evento::Texto: break;
+            case Evento::Texto:
+            case Evento::Pronto: break;
             case Evento::FimDocumento: return;
             }
         }

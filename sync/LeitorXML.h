@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QXmlStreamReader>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -115,7 +116,9 @@ public:
     void aoAvancar(std::function<void(qint64 lidos, qint64 total)> f);
 
 private:
-    enum class Evento { Inicio, Texto, Fim, FimDocumento };
+    // Pronto: an element handed whole as a record built by the reading
+    // thread (pronto_), standing for its start, content and end.
+    enum class Evento { Inicio, Texto, Fim, FimDocumento, Pronto };
     Evento proximo();
     Evento proximoXml();
     Evento proximoCopia();
@@ -143,6 +146,18 @@ private:
     // not yet placed in their parent, and the open ones among them.
     std::vector<NoXML> plano_;
     std::vector<size_t> abertos_;
+    // Records built by the reading thread: those of the blocks taken and not
+    // yet reached, the one just reached, and those gone into (their
+    // children are handed out one by one).
+    std::deque<NoXML> prontos_;
+    NoXML pronto_;
+    bool temPronto_ = false;
+    struct Dentro {
+        NoXML no;
+        size_t proximo = 0;
+        bool textoDado = false;
+    };
+    std::vector<Dentro> dentro_;
     // The thread reading the file (see LeitorXML.cpp).
     struct Paralelo;
     std::unique_ptr<Paralelo> paralelo_;

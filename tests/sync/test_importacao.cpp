@@ -623,9 +623,12 @@ TEST_F(Importacao, AninhamentoProfundoRecusadoSemDerrubarOPrograma) {
     }
     QFile::remove(QDir(pastaDown()).filePath("CAD0011.XML"));
 
-    // The record reader has its own bound, below the file's.
+    // The record reader has its own bound, below the file's: a record just
+    // within it and one just past it (the file itself is within its own).
     const QString caminho = QDir(pastaDown()).filePath("x.xml");
-    for (const auto& [niveis, aceito] : {std::pair{5, true}, std::pair{int(kProfundidadeMaximaRegistro) + 1, false}}) {
+    for (const auto& [niveis, aceito] : {std::pair{5, true}, std::pair{int(kProfundidadeMaximaRegistro) - 1, true},
+                                         std::pair{int(kProfundidadeMaximaRegistro), false}}) {
+        SCOPED_TRACE(niveis);
         QByteArray abre, fecha;
         for (int i = 0; i < niveis; ++i) {
             abre += "<n>";
@@ -635,15 +638,21 @@ TEST_F(Importacao, AninhamentoProfundoRecusadoSemDerrubarOPrograma) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<raiz><r>" + abre + "v" + fecha + "</r></raiz>");
         f.close();
-        LeitorXML leitor(caminho);
-        ASSERT_TRUE(leitor.proximoFilho());
-        if (aceito) {
-            const NoXML no = leitor.lerElemento();
-            const NoXML* p = &no;
-            for (int i = 0; i < niveis; ++i) p = &p->filhos.at(0);
-            EXPECT_EQ(p->texto, "v");
-        } else {
-            EXPECT_THROW(leitor.lerElemento(), ErroXML);
+        // Read here, and built in part by the reading thread (ready records
+        // below the levels it streams).
+        for (const bool paralelo : {false, true}) {
+            SCOPED_TRACE(paralelo ? "paralelo" : "direto");
+            const std::unique_ptr<LeitorXML> leitor =
+                paralelo ? std::make_unique<LeitorXML>(caminho, LeituraParalela{}) : std::make_unique<LeitorXML>(caminho);
+            ASSERT_TRUE(leitor->proximoFilho());
+            if (aceito) {
+                const NoXML no = leitor->lerElemento();
+                const NoXML* p = &no;
+                for (int i = 0; i < niveis; ++i) p = &p->filhos.at(0);
+                EXPECT_EQ(p->texto, "v");
+            } else {
+                EXPECT_THROW(leitor->lerElemento(), ErroXML);
+            }
         }
     }
 }
@@ -899,4 +908,155 @@ TEST_F(Importacao, ProgressoPelosBytesEParadaNoMeio) {
         LeitorXML leitor(caminho, LeituraParalela{64, 1, true});
         for (int i = 0; i < lidos && leitor.proximoFilho(); ++i) leitor.lerElemento();
     }
+}
+
+namespace {
+// A record as text: name[text](child)(child)...
+QString arvore(const NoXML& n) {
+    QString r = n.nome + QLatin1Char('[') + n.texto + QLatin1Char(']');
+    for (const NoXML& f : n.filhos) r += QLatin1Char('(') + arvore(f) + QLatin1Char(')');
+    return r;
+}
+// Reads a download file as the import does: records whole, except a price
+// table's ("mestre"), whose fields are read whole and whose items one by one
+// as they come; "pula" is skipped.
+QStringList lerComoAImportacao(LeitorXML& l) {
+    QStringList r;
+    while (l.proximoFilho()) {
+        if (l.nome() == u"pula") {
+            l.pular();
+            r << QStringLiteral("-");
+        } else if (l.nome() == u"mestre") {
+            r << QStringLiteral("mestre{");
+            while (l.proximoFilho()) {
+                if (l.nome() != u"itens") {
+                    r << arvore(l.lerElemento());
+                    continue;
+                }
+                while (l.proximoFilho()) {
+                    if (l.nome() == u"pula") l.pular();
+                    else r << arvore(l.lerElemento());
+                }
+            }
+            r << QStringLiteral("}");
+        } else {
+            r << arvore(l.lerElemento());
+        }
+    }
+    l.terminar();
+    return r;
+}
+QByteArray itensDePreco(int n) {
+    QByteArray s;
+    for (int i = 1; i <= n; ++i)
+        s += "<item><codproduto>" + QByteArray::number(100 + i % 7) + "</codproduto><codcor>0" + QByteArray::number(i % 3) +
+             "</codcor><preco>" + QByteArray::number(i) + ",5</preco><codseq>" + QByteArray::number(i) + "</codseq></item>";
+    return s;
+}
+} // namespace
+
+// The reading thread builds the records (and streams what is too large to
+// build): every kind of download file must read exactly as the reader builds
+// it itself, whether its records are small, large, deep, or a price table
+// read item by item, with the thread waiting at every event or running ahead.
+TEST_F(Importacao, RegistrosMontadosNaLeituraSaoOsMesmos) {
+    const QByteArray grande(300000, 'y');
+    QByteArray fundo;
+    for (int i = 0; i < 40; ++i) fundo += "<n" + QByteArray::number(i) + ">t";
+    for (int i = 39; i >= 0; --i) fundo += "</n" + QByteArray::number(i) + ">";
+    QByteArray largo;
+    for (int i = 0; i < 1500; ++i) largo += "<c>" + QByteArray::number(i) + "</c>";
+    const QByteArray precoPequeno = "<mestre><codigo>T1</codigo><nome>Pequena</nome><fator>1</fator><ativo>S</ativo>"
+                                    "<itens>" + itensDePreco(3) + "<pula/></itens></mestre>";
+    const QByteArray precoGrande = "<mestre><codigo>T2</codigo><nome>Grande</nome><fator>1,1</fator><ativo>S</ativo>"
+                                   "<itens>" + itensDePreco(3000) + "</itens><depois>x</depois></mestre>";
+    const QByteArray casos[] = {
+        "<sis0001><nome>Ana</nome><codrepres>7</codrepres></sis0001><sis0001><nome>B</nome></sis0001>",
+        "<sis0054><casasdecvalor>3</casasdecvalor><usacor>S</usacor><urlsincimagem/></sis0054>",
+        "<mestre><codigo>1</codigo><nome>30/60</nome><itens><a>30</a><b>60</b></itens></mestre>",
+        "<cidade><codigo>1</codigo><nome>A &amp; B</nome></cidade><municipio><codigo>2</codigo></municipio>",
+        produto("100", kGrade).toUtf8() + produto("101", "").toUtf8(),
+        cliente("12.345.678/0001-95", "501", "Loja", kItensCompletos).toUtf8() + cliente("1", "2", "Zé").toUtf8(),
+        precoPequeno + precoGrande + precoPequeno,
+        "<statu><codigo>3</codigo><nome>F</nome></statu><pula><x>1</x></pula>",
+        "<pedido><codigo>55</codigo><data>2024-03-01</data><vlrfaturado>1,5</vlrfaturado></pedido>",
+        // Text split by entities and CDATA; text beside children; a text too
+        // large to build; a record nested deep; a record with many fields.
+        "<r>a<b>1</b>&lt;<![CDATA[<c>]]><d/>z</r><r><t>" + grande + "</t><u>v</u></r><r>" + fundo + "</r><r>" + largo + "</r>",
+    };
+    const QString caminho = QDir(pastaDown()).filePath("montados.xml");
+    for (const QByteArray& corpo : casos) {
+        SCOPED_TRACE(corpo.left(60).toStdString());
+        arquivo("montados.xml", "<?xml version=\"1.0\"?>\n<raiz>" + corpo + "</raiz>");
+        LeitorXML direto(caminho);
+        const QStringList esperado = lerComoAImportacao(direto);
+        ASSERT_FALSE(esperado.isEmpty());
+        for (const LeituraParalela& p : {LeituraParalela{1, 1, true}, LeituraParalela{64, 1, false}, LeituraParalela{}}) {
+            LeitorXML paralelo(caminho, p);
+            EXPECT_EQ(lerComoAImportacao(paralelo), esperado) << p.bytesPorBloco;
+        }
+    }
+    QFile::remove(caminho);
+}
+
+// A price table larger than the reading queue reaches the import item by
+// item: its first items are read while most of the file is still unread.
+TEST_F(Importacao, ItensDeTabelaGrandeChegamUmAUm) {
+    arquivo("precos.xml", "<?xml version=\"1.0\"?><raiz><mestre><codigo>T</codigo><itens>" + itensDePreco(20000) +
+                              "</itens></mestre></raiz>");
+    const QString caminho = QDir(pastaDown()).filePath("precos.xml");
+    LeitorXML l(caminho, LeituraParalela{4096, 2, true});
+    qint64 lidosNoPrimeiro = -1, tamanho = 0, lidos = 0;
+    l.aoAvancar([&](qint64 n, qint64 total) {
+        lidos = n;
+        tamanho = total;
+    });
+    ASSERT_TRUE(l.proximoFilho());
+    ASSERT_EQ(l.nome(), u"mestre");
+    int itens = 0;
+    while (l.proximoFilho()) {
+        if (l.nome() != u"itens") {
+            l.lerElemento();
+            continue;
+        }
+        while (l.proximoFilho()) {
+            const NoXML item = l.lerElemento();
+            ASSERT_EQ(item.nome, "item");
+            if (++itens == 1) lidosNoPrimeiro = lidos;
+        }
+    }
+    l.terminar();
+    EXPECT_EQ(itens, 20000);
+    ASSERT_GT(tamanho, 1 << 20);
+    EXPECT_LT(lidosNoPrimeiro, tamanho / 10) << "the first item waited for the whole table";
+    QFile::remove(caminho);
+}
+
+// The import gives up first (a record refused, a reader dropped in the middle
+// of a price table or inside a record built by the thread): the thread stops,
+// whatever it was doing, and nothing is left half written.
+TEST_F(Importacao, LeituraParaQuandoAImportacaoDesiste) {
+    arquivo("precos.xml", "<?xml version=\"1.0\"?><raiz><mestre><codigo>T</codigo><itens>" + itensDePreco(20000) +
+                              "</itens></mestre><mestre><codigo>U</codigo><itens>" + itensDePreco(3) + "</itens></mestre></raiz>");
+    const QString caminho = QDir(pastaDown()).filePath("precos.xml");
+    for (int passos : {0, 1, 3, 500}) {
+        SCOPED_TRACE(passos);
+        LeitorXML l(caminho, LeituraParalela{1024, 1, true});
+        ASSERT_TRUE(l.proximoFilho());
+        ASSERT_TRUE(l.proximoFilho());  // codigo, a ready record, gone into
+        for (int i = 0; i < passos && l.proximoFilho(); ++i) {
+        }
+    }
+    // A price whose product code the database refuses, early in a large good file.
+    xml("CAD0030.XML", produto("100", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos());
+    dm->leituraArquivos = {4096, 1, true};
+    QByteArray s = "<?xml version=\"1.0\"?><raiz><mestre><codigo>T1</codigo><nome>N</nome><fator>1</fator><ativo>S</ativo>"
+                   "<itens><item><codproduto>100</codproduto><preco>abc</preco><codseq>1</codseq></item>" +
+                   itensDePreco(20000) + "</itens></mestre></raiz>";
+    arquivo("CAD0028.XML", s);
+    EXPECT_FALSE(dm->XMLDOWNTabPreco());
+    EXPECT_TRUE(dm->FsMsgErro.contains("Valor numérico inválido")) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0088"), "0");
+    EXPECT_TRUE(existe("CAD0028.XML"));
 }
