@@ -20,12 +20,12 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIVARO_TSAN=ON -DKIVA
 cmake --build "$BUILD" --parallel "$(nproc)" --target "${TESTES[@]}"
 export QT_QPA_PLATFORM=offscreen
 # One case is left out, with its reason printed: after that test's download
-# ThreadSanitizer no longer sees the
-# test thread's locks at all — a lock it provably holds is reported as not
-# held and the mutex as first seen on the other thread — so the import that
-# follows in the same case reports the reader queue's locked accesses as
-# races. The threaded import is checked here by test_sync_importacao and
-# test_concorrencia, and the download by the other cases of test_sync_download.
+# ThreadSanitizer no longer sees the test thread's locks at all (a lock the
+# thread provably holds is reported as not held, and the mutex as first seen
+# on the other thread), so the import that follows in the same case reports
+# the reader queue's locked accesses as races. The threaded import is checked
+# here by test_sync_importacao and test_concorrencia, and the download by the
+# other cases of test_sync_download.
 PULADO=Download.BuscaDescompactaEMarcaOsArquivosAceitos
 echo "tsan: $PULADO não roda aqui: depois do download o ThreadSanitizer deixa de ver as travas da thread do teste (falso alarme na fila do leitor); coberto por test_sync_importacao e test_concorrencia"
 export GTEST_FILTER="-$PULADO"
