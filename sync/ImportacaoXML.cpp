@@ -225,13 +225,19 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
         // had been found before (see below), and the rows written by then are
         // rolled back.
         try {
+            // The bar's maximum is the number of records, counted from the
+            // file's bytes before it is read; a file that cannot be counted
+            // so (UTF-16) has the bar follow its bytes instead.
+            const int qtde = ContarFilhosRaiz(caminho);
             leitor = std::make_unique<LeitorXML>(caminho, leituraArquivos);
-            leitor->aoAvancar([this, &permil](qint64 lidos, qint64 total) {
-                const int p = total > 0 ? static_cast<int>(std::min<qint64>(1000, lidos * 1000 / total)) : 1000;
-                if (p == permil || permil < 0) return;
-                permil = p;
-                emit progressoPosicao(p);
-            });
+            if (qtde < 0)
+                leitor->aoAvancar([this, &permil](qint64 lidos, qint64 total) {
+                    const int p = total > 0 ? static_cast<int>(std::min<qint64>(1000, lidos * 1000 / total)) : 1000;
+                    if (p == permil || permil < 0) return;
+                    permil = p;
+                    emit progressoPosicao(p);
+                });
+            int pos = 0;
             // A file that rewrites large tables does so on working copies, in
             // short transactions; they take the tables' places at the commit.
             if (!tabelasTrabalho.isEmpty()) {
@@ -253,11 +259,10 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
                         continue;
                     }
                     achou = true;
-                    // The bar follows the file's bytes, in thousandths.
-                    maximo_ = 1000;
-                    passo_ = 1;
+                    maximo_ = qtde >= 0 ? qtde : 1000;
+                    passo_ = qtde >= 0 ? std::max(1, qtde / 200) : 1;
                     permil = 0;
-                    emit progressoMaximo(1000);
+                    emit progressoMaximo(maximo_);
                     emit progressoPosicao(0);
                     emit memo(sLinhaMemo);
                     if (antes) antes();
@@ -266,9 +271,10 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
                     continue;
                 }
                 registro(*leitor);
+                if (qtde >= 0) progresso(++pos);
             }
             leitor->terminar();
-            if (achou && permil != 1000) emit progressoPosicao(1000);
+            if (achou && qtde < 0 && permil != 1000) emit progressoPosicao(1000);
         } catch (const ErroArquivoXML& e) {
             FsMsgErro += prefixo + e.mensagem();
             Abort();

@@ -899,3 +899,102 @@ void LeitorXML::aoAvancar(std::function<void(qint64, qint64)> f) {
 }
 
 } // namespace kivaro
+
+namespace kivaro {
+
+int ContarFilhosRaiz(const QString& sCaminho) {
+    QFile f(sCaminho);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    // Where the scan is: in text, just after '<', inside a start or end tag
+    // (with the quote of an attribute value, if any), or in a construct that
+    // ends with a known closing sequence (comment, CDATA, declaration, PI).
+    enum class Estado { Texto, AposMenor, AposExclamacao, TagInicio, TagFim, Fechamento };
+    Estado estado = Estado::Texto;
+    char aspas = 0;
+    char anterior = 0;           // the character before, inside a start tag
+    QByteArray inicioExcl;       // the characters after "<!", until it is told apart
+    const char* fecho = nullptr;  // the closing sequence being looked for
+    int fechoLen = 0, casados = 0;
+    int profundidade = 0, filhos = 0;
+    bool primeiro = true;
+    QByteArray bloco;
+    for (;;) {
+        bloco = f.read(1 << 20);
+        if (bloco.isEmpty()) break;
+        if (primeiro) {
+            primeiro = false;
+            const auto b0 = static_cast<unsigned char>(bloco[0]);
+            if (b0 == 0xFE || b0 == 0xFF || bloco.left(4).contains('\0')) return -1;
+        }
+        const char* p = bloco.constData();
+        const char* fim = p + bloco.size();
+        while (p < fim) {
+            const char c = *p++;
+            switch (estado) {
+            case Estado::Texto:
+                if (c == '<') estado = Estado::AposMenor;
+                else if (const void* m = std::memchr(p, '<', static_cast<size_t>(fim - p))) p = static_cast<const char*>(m);
+                else p = fim;
+                break;
+            case Estado::AposMenor:
+                if (c == '/') {
+                    estado = Estado::TagFim;
+                } else if (c == '?') {
+                    estado = Estado::Fechamento, fecho = "?>", fechoLen = 2, casados = 0;
+                } else if (c == '!') {
+                    estado = Estado::AposExclamacao;
+                    inicioExcl.clear();
+                } else {
+                    estado = Estado::TagInicio;
+                    aspas = 0;
+                    anterior = c;
+                }
+                break;
+            case Estado::AposExclamacao:
+                inicioExcl += c;
+                if (inicioExcl == "--") {
+                    estado = Estado::Fechamento, fecho = "-->", fechoLen = 3, casados = 0;
+                } else if (inicioExcl == "[CDATA[") {
+                    estado = Estado::Fechamento, fecho = "]]>", fechoLen = 3, casados = 0;
+                } else if (!QByteArrayLiteral("--").startsWith(inicioExcl) &&
+                           !QByteArrayLiteral("[CDATA[").startsWith(inicioExcl)) {
+                    // A declaration: up to its '>'.
+                    estado = c == '>' ? Estado::Texto : Estado::Fechamento;
+                    fecho = ">", fechoLen = 1, casados = 0;
+                }
+                break;
+            case Estado::Fechamento:
+                // "-->" and "]]>" begin with a repeated character: a third
+                // one ("--->", "]]]>") keeps the two already matched.
+                if (c == fecho[casados]) {
+                    if (++casados == fechoLen) estado = Estado::Texto;
+                } else if (!(fechoLen == 3 && casados == 2 && c == fecho[0])) {
+                    casados = c == fecho[0] ? 1 : 0;
+                }
+                break;
+            case Estado::TagFim:
+                if (c == '>') {
+                    estado = Estado::Texto;
+                    if (profundidade > 0) --profundidade;
+                }
+                break;
+            case Estado::TagInicio:
+                if (aspas) {
+                    if (c == aspas) aspas = 0;
+                } else if (c == '"' || c == '\'') {
+                    aspas = c;
+                } else if (c == '>') {
+                    estado = Estado::Texto;
+                    if (profundidade == 1) ++filhos;
+                    if (anterior != '/') ++profundidade;
+                    else if (profundidade == 0) return filhos;  // an empty root
+                }
+                if (c != '>') anterior = c;
+                break;
+            }
+        }
+    }
+    return filhos;
+}
+
+} // namespace kivaro

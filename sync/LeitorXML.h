@@ -171,4 +171,12 @@ private:
 // written is meaningless when the file is refused).
 QString VerificarXML(const QString& sCaminho, int* qtdeFilhosRaiz = nullptr, QIODevice* copia = nullptr);
 
+// The number of the root's child elements, counted from the file's bytes
+// alone (tags, comments, CDATA sections and processing instructions told
+// apart; nothing decoded or checked), so that the import's progress bar can
+// have its maximum before the file is read for its records. -1 when the file
+// cannot be read or is not in an encoding whose markup is ASCII (UTF-16).
+// Only a count: what a malformed file holds is left to the reading.
+int ContarFilhosRaiz(const QString& sCaminho);
+
 } // namespace kivaro

@@ -1,6 +1,7 @@
 // The import of the download files: small input files → the rows they leave.
 #include "ImportacaoTeste.h"
 
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <sqlite3.h>
 
@@ -882,10 +883,11 @@ TEST_F(Importacao, ArquivoDePrecosCortadoDescartaOsLotes) {
     EXPECT_EQ(um("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%\\_NOVO' ESCAPE '\\'"), "0");
 }
 
-// The bar follows the file's bytes: a range of a thousand, positions that
-// only grow, the last at the end; and a reader dropped in the middle of a
-// file stops its thread (the queue full, the thread waiting on it).
-TEST_F(Importacao, ProgressoPelosBytesEParadaNoMeio) {
+// The bar's maximum is the number of records, counted before the file is
+// read; it advances with the records, in order, to the last; and a reader
+// dropped in the middle of a file stops its thread (the queue full, the
+// thread waiting on it).
+TEST_F(Importacao, ProgressoPorRegistroEParadaNoMeio) {
     QList<int> maximos, posicoes;
     QObject::connect(dm.get(), &TDMSincronizar::progressoMaximo, [&](int m) { maximos << m; });
     QObject::connect(dm.get(), &TDMSincronizar::progressoPosicao, [&](int p) { posicoes << p; });
@@ -896,10 +898,10 @@ TEST_F(Importacao, ProgressoPelosBytesEParadaNoMeio) {
         return s + "</raiz>";
     }());
     ASSERT_TRUE(dm->XMLDOWNStatusPedido()) << dm->FsMsgErro.toStdString();
-    EXPECT_EQ(maximos, QList<int>{1000});
+    EXPECT_EQ(maximos, QList<int>{5000});
     ASSERT_GE(posicoes.size(), 10);
     EXPECT_EQ(posicoes.front(), 0);
-    EXPECT_EQ(posicoes.back(), 1000);
+    EXPECT_EQ(posicoes.back(), 5000);
     EXPECT_TRUE(std::is_sorted(posicoes.begin(), posicoes.end()));
 
     const QString caminho = QDir(pastaDown()).filePath("grande.xml");
@@ -908,6 +910,52 @@ TEST_F(Importacao, ProgressoPelosBytesEParadaNoMeio) {
         LeitorXML leitor(caminho, LeituraParalela{64, 1, true});
         for (int i = 0; i < lidos && leitor.proximoFilho(); ++i) leitor.lerElemento();
     }
+}
+
+// The records are counted from the bytes alone: markup inside comments,
+// CDATA sections, processing instructions and attribute values is not taken
+// for elements; only the root's own children count.
+TEST(ContagemDeRegistros, SoOsFilhosDaRaiz) {
+    struct Caso {
+        const char* nome;
+        QByteArray xml;
+        int esperado;
+    };
+    QByteArray grande = "<?xml version=\"1.0\"?>\n<raiz>";
+    for (int i = 0; i < 300000; ++i) grande += "<r><c>" + QByteArray::number(i) + "</c><!-- <x> --></r>";
+    grande += "</raiz>";
+    const Caso casos[] = {
+        {"vazia", "<raiz/>", 0},
+        {"raiz sem filhos", "<?xml version=\"1.0\"?><raiz></raiz>", 0},
+        {"filhos e netos", "<raiz><a><b/><b>1</b></a><a/><c x=\"1\"><a><a/></a></c></raiz>", 3},
+        {"comentarios", "<!-- <a> --><raiz><!-- <a></a> --><a/><!----><!-- - --><a/></raiz>", 2},
+        {"CDATA", "<raiz><a><![CDATA[<a></a>]]]></a><![CDATA[<b/>]]></raiz>", 1},
+        {"instrucoes", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><?pi <a>?><raiz><?x ?>?><a/></raiz>", 1},
+        {"atributos com sinais", "<raiz><a t=\"x>y/\" u='<b>'/><a t=\"/\">1</a></raiz>", 2},
+        {"texto com entidades", "<raiz><a>&lt;b&gt;</a>texto<a>1 &amp; 2</a></raiz>", 2},
+        {"maior que um bloco de leitura", grande, 300000},
+    };
+    QTemporaryDir d;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString caminho = d.filePath(QStringLiteral("x.xml"));
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.xml);
+        f.close();
+        EXPECT_EQ(ContarFilhosRaiz(caminho), c.esperado);
+        int verificados = -1;
+        if (VerificarXML(caminho, &verificados).isEmpty()) {
+            EXPECT_EQ(verificados, c.esperado) << "as the full check counts";
+        }
+    }
+    EXPECT_EQ(ContarFilhosRaiz(d.filePath(QStringLiteral("nao-existe.xml"))), -1);
+    const QString utf16 = d.filePath(QStringLiteral("u16.xml"));
+    QFile f(utf16);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\xFF\xFE<\0r\0/\0>\0", 10));
+    f.close();
+    EXPECT_EQ(ContarFilhosRaiz(utf16), -1) << "UTF-16 is not counted from its bytes";
 }
 
 namespace {
