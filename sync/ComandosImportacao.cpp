@@ -5,13 +5,10 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <atomic>
 
 namespace kivaro {
 
 ComandosImportacao::ComandosImportacao() {
-    static std::atomic<quint64> sequencia{0};
-    numero_ = ++sequencia;
     // A file writes a few hundred thousand rows into tables and their
     // indexes: with the default cache of 2 MB its pages would be written out
     // and read back many times over. The cache grows only as the file needs

@@ -102,10 +102,6 @@ public:
     // The page cache of an import (negative: in KiB, as SQLite takes it).
     static constexpr int kCacheImportacaoKB = -32768;
 
-    // A number of its own, different for every object of the run (caches of
-    // one file's answers are tied to it).
-    quint64 numero() const { return numero_; }
-
     // A value converted as its kind says; throws ErroBanco for a bad number.
     static QVariant converter(const QVariant& v, TDataType tipo, bool bNullQualquerCaixa);
 
@@ -125,7 +121,6 @@ private:
     std::vector<std::unique_ptr<EscritaImportacao>> escritas_;
     std::vector<std::unique_ptr<ComandoPreparado>> consultas_;
     gravacao::Gravavel g_;
-    quint64 numero_;
     int cacheAnterior_ = 0;
     // The text of the statement being run (excluir).
     QString sql_;

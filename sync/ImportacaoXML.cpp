@@ -199,6 +199,11 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     feitos_.clear();
     existe_.clear();
     cidades_.clear();
+    produtosPreco_.clear();
+    coresPreco_.clear();
+    tamanhosPreco_.clear();
+    outrosPreco_.clear();
+    prazosExistem_.clear();
     const QString prefixo = QLatin1Char(' ') + sArquivo + QStringLiteral(": ");
     const QString nomeRegistro = sArquivo.toUpper();
     QString hash;
@@ -652,7 +657,6 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
     const QString cnpj = no.valor(u"cnpjcpf");
     if (branco(cnpj)) return NULO;
     ComandosImportacao& c = *cmd_;
-    cacheDoArquivo();
     // Payment term: only one that exists.
     QString prazo = NULO;
     if (const qlonglong iPrazo = inteiro(no.valor(u"codprazo")); iPrazo != 0) {
@@ -1048,16 +1052,6 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
     return resultado(tabela);
 }
 
-void TDMSincronizar::cacheDoArquivo() {
-    if (arquivoCache_ == cmd_->numero()) return;
-    arquivoCache_ = cmd_->numero();
-    produtosPreco_.clear();
-    coresPreco_.clear();
-    tamanhosPreco_.clear();
-    outrosPreco_.clear();
-    prazosExistem_.clear();
-}
-
 void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) {
     ComandosImportacao& c = *cmd_;
     const QString produto = item.valor(u"codproduto");
@@ -1065,7 +1059,6 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     const QString tamanho = item.valor(u"codtamanho");
     // The catalogue does not change during this file: its look-ups are kept,
     // by the product's number when its code is written as one.
-    cacheDoArquivo();
     qlonglong nProduto = 0;
     const bool numerico = inteiroCanonico(produto, nProduto);
     QString& chaveE = chaveExiste_;
@@ -1082,12 +1075,8 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
         auto it = m.constFind(k);
         if (it != m.cend()) return *it;
         ComandoPreparado& q = c.consulta(consulta, sql);
-        if (codigo) {
-            q.vincularTexto(1, produto);
-            q.vincularTexto(2, *codigo);
-        } else {
-            q.vincularTexto(1, produto);
-        }
+        q.vincularTexto(1, produto);
+        if (codigo) q.vincularTexto(2, *codigo);
         return *m.insert(k, q.consultar());
     };
     const QString sqlProduto = QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?");

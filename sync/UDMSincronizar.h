@@ -234,15 +234,12 @@ private:
     QString chaveExiste_;
     QHash<QString, QPair<QString, QString>> cidades_;
     // Answers of the catalogue during one file (it does not change while the
-    // file is written), for the file numbered `arquivoCache_`: products, and
-    // their colours and sizes, by the product's number when its code is
-    // written as one, else by texts.
-    quint64 arquivoCache_ = 0;
+    // file is written): products, and their colours and sizes, by the
+    // product's number when its code is written as one, else by texts.
     QHash<qlonglong, bool> produtosPreco_;
     QHash<std::pair<qlonglong, QString>, bool> coresPreco_, tamanhosPreco_;
     QHash<QString, bool> outrosPreco_;
     QHash<qlonglong, bool> prazosExistem_;
-    void cacheDoArquivo();
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;
     std::unique_ptr<ThGerarXMLUP> TrGerarXMLUP;
