@@ -43,9 +43,9 @@ void vincularComRegras(ComandoPreparado& cmd, int i, const QVariant& v, TDataTyp
     }
 }
 
-QString textoInsercao(const QString& sTabela, const QStringList& campos) {
-    QString sql = QStringLiteral(" INSERT INTO ") + sTabela + QStringLiteral(" ( ") + campos.join(QStringLiteral(" , ")) +
-                  QStringLiteral(" ) VALUES ( ");
+QString textoInsercao(const QString& sTabela, const QStringList& campos, bool substituir = false) {
+    QString sql = (substituir ? QStringLiteral(" INSERT OR REPLACE INTO ") : QStringLiteral(" INSERT INTO ")) + sTabela +
+                  QStringLiteral(" ( ") + campos.join(QStringLiteral(" , ")) + QStringLiteral(" ) VALUES ( ");
     for (qsizetype i = 0; i < campos.size(); ++i) sql += i == 0 ? u"?" : u" , ?";
     return sql + QStringLiteral(" ) ");
 }
@@ -67,89 +67,73 @@ QString textoAtualizacao(const QString& sTabela, const QStringList& campos, cons
 
 } // namespace
 
-void EscritaImportacao::falha(const std::exception& e) {
-    MensagemErro(atualizar_ ? QStringLiteral("Erro ao atualizar tabela") : QStringLiteral("Erro:  ") + mensagemDe(e));
-    throw;
+template <class F>
+void EscritaImportacao::protegido(F f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        MensagemErro(atualizar_ ? QStringLiteral("Erro ao atualizar tabela") : QStringLiteral("Erro:  ") + mensagemDe(e));
+        throw;
+    }
 }
 
 void EscritaImportacao::texto(int i, QStringView v) {
-    try {
+    protegido([&] {
         gravacao::deTexto(v, tipos_[static_cast<size_t>(i)], nulo_, g_);
         cmd_->vincular(i + 1, g_);
-    } catch (const std::exception& e) {
-        falha(e);
-    }
+    });
 }
 
 void EscritaImportacao::valor(int i, const QVariant& v) {
-    try {
-        vincularComRegras(*cmd_, i + 1, v, tipos_[static_cast<size_t>(i)], nulo_, g_);
-    } catch (const std::exception& e) {
-        falha(e);
-    }
+    protegido([&] { vincularComRegras(*cmd_, i + 1, v, tipos_[static_cast<size_t>(i)], nulo_, g_); });
 }
 
 void EscritaImportacao::inteiro(int i, qint64 v) {
     // An integer is stored as itself by every kind but text, which stores its digits.
     const TDataType tipo = tipos_[static_cast<size_t>(i)];
-    try {
+    protegido([&] {
         if (tipo == tpNumeric) cmd_->vincularInteiro(i + 1, v);
         else vincularComRegras(*cmd_, i + 1, QVariant(static_cast<qlonglong>(v)), tipo, nulo_, g_);
-    } catch (const std::exception& e) {
-        falha(e);
-    }
+    });
 }
 
 void EscritaImportacao::chave(int j, const QVariant& v) {
-    try {
-        cmd_->vincular(static_cast<int>(tipos_.size()) + j + 1, v);
-    } catch (const std::exception& e) {
-        falha(e);
-    }
+    protegido([&] { cmd_->vincular(static_cast<int>(tipos_.size()) + j + 1, v); });
 }
 
 void EscritaImportacao::chaveTexto(int j, QStringView v) {
-    try {
-        cmd_->vincularTexto(static_cast<int>(tipos_.size()) + j + 1, v);
-    } catch (const std::exception& e) {
-        falha(e);
-    }
+    protegido([&] { cmd_->vincularTexto(static_cast<int>(tipos_.size()) + j + 1, v); });
 }
 
 void EscritaImportacao::executar() {
-    try {
-        cmd_->executar();
-    } catch (const std::exception& e) {
-        falha(e);
-    }
+    protegido([&] { cmd_->executar(); });
+}
+
+std::unique_ptr<EscritaImportacao>& ComandosImportacao::escrita(int n) {
+    if (escritas_.size() <= static_cast<size_t>(n)) escritas_.resize(static_cast<size_t>(n) + 1);
+    return escritas_[static_cast<size_t>(n)];
 }
 
 EscritaImportacao& ComandosImportacao::insercao(int n, const QString& sTabela, const QStringList& campos,
                                                 const TiposCampos& tipos, bool substituir) {
-    if (escritas_.size() <= static_cast<size_t>(n)) escritas_.resize(static_cast<size_t>(n) + 1);
-    auto& e = escritas_[static_cast<size_t>(n)];
+    auto& e = escrita(n);
     if (!e) {
-        auto nova = std::make_unique<EscritaImportacao>();
-        QString sql = textoInsercao(sTabela, campos);
-        if (substituir) sql.replace(QStringLiteral(" INSERT INTO "), QStringLiteral(" INSERT OR REPLACE INTO "));
-        nova->cmd_ = std::make_unique<ComandoPreparado>(sql);
-        nova->tipos_ = tipos;
-        e = std::move(nova);
+        e = std::make_unique<EscritaImportacao>();
+        e->cmd_ = std::make_unique<ComandoPreparado>(textoInsercao(sTabela, campos, substituir));
+        e->tipos_ = tipos;
     }
     return *e;
 }
 
 EscritaImportacao& ComandosImportacao::atualizacao(int n, const QString& sTabela, const QStringList& campos,
                                                    const TiposCampos& tipos, const QStringList& chaves) {
-    if (escritas_.size() <= static_cast<size_t>(n)) escritas_.resize(static_cast<size_t>(n) + 1);
-    auto& e = escritas_[static_cast<size_t>(n)];
+    auto& e = escrita(n);
     if (!e) {
-        auto nova = std::make_unique<EscritaImportacao>();
-        nova->cmd_ = std::make_unique<ComandoPreparado>(textoAtualizacao(sTabela, campos, chaves));
-        nova->tipos_ = tipos;
-        nova->nulo_ = gravacao::Nulo::QualquerCaixa;
-        nova->atualizar_ = true;
-        e = std::move(nova);
+        e = std::make_unique<EscritaImportacao>();
+        e->cmd_ = std::make_unique<ComandoPreparado>(textoAtualizacao(sTabela, campos, chaves));
+        e->tipos_ = tipos;
+        e->nulo_ = gravacao::Nulo::QualquerCaixa;
+        e->atualizar_ = true;
     }
     return *e;
 }

@@ -42,7 +42,9 @@ public:
 
 private:
     friend class ComandosImportacao;
-    [[noreturn]] void falha(const std::exception& e);
+    // Runs `f`; an error shows the import's box and is raised again.
+    template <class F>
+    void protegido(F f);
     std::unique_ptr<ComandoPreparado> cmd_;
     TiposCampos tipos_;
     gravacao::Nulo nulo_ = gravacao::Nulo::SoMaiusculo;
@@ -119,6 +121,7 @@ private:
     };
     std::vector<Comando> comandos_;
     std::vector<std::unique_ptr<EscritaImportacao>> escritas_;
+    std::unique_ptr<EscritaImportacao>& escrita(int n);  // the slot of number n
     std::vector<std::unique_ptr<ComandoPreparado>> consultas_;
     gravacao::Gravavel g_;
     int cacheAnterior_ = 0;
