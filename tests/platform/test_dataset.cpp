@@ -1017,6 +1017,16 @@ void definirGrande(RecordSet& rs, int linhas) {
     rs.open();
 }
 
+// The reference orders of the tests below, written out plainly: nulls first,
+// texts by the Brazilian Portuguese collation.
+bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+int compararTexto(const QVariant& a, const QVariant& b, bool ci) {
+    if (nulo(a) || nulo(b)) return nulo(a) == nulo(b) ? 0 : (nulo(a) ? -1 : 1);
+    QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    c.setCaseSensitivity(ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return c.compare(a.toString(), b.toString());
+}
+
 } // namespace
 
 // Ordering many rows compares texts by their collation rank: the rows must come
@@ -1032,13 +1042,6 @@ TEST(RecordSetGrande, OrdenacaoIgualAComparacaoPelaCollation) {
     };
     std::vector<Linha> referencia;
     for (int i = 0; i < n; ++i) referencia.push_back({i + 1, rs.valueAt(i, 1), rs.valueAt(i, 2)});
-    auto nulo = [](const QVariant& v) { return !v.isValid() || v.isNull(); };
-    auto compararTexto = [&](const QVariant& a, const QVariant& b, bool ci) {
-        if (nulo(a) || nulo(b)) return nulo(a) == nulo(b) ? 0 : (nulo(a) ? -1 : 1);
-        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        c.setCaseSensitivity(ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
-        return c.compare(a.toString(), b.toString());
-    };
     auto compararValor = [&](const QVariant& a, const QVariant& b) {
         if (nulo(a) || nulo(b)) return nulo(a) == nulo(b) ? 0 : (nulo(a) ? -1 : 1);
         return a.toDouble() < b.toDouble() ? -1 : (b.toDouble() < a.toDouble() ? 1 : 0);
@@ -1128,13 +1131,6 @@ TEST(RecordSetGrande, LinhasQueChegamOrdenadasSaemComoAOrdenacaoCompleta) {
                         i % 23 == 5 ? QVariant() : QVariant(nomes[(i * 3) % nomes.size()]), valor,
                         referencias[(i * 5) % referencias.size()]});
     }
-    auto nulo = [](const QVariant& v) { return !v.isValid() || v.isNull(); };
-    auto compararTexto = [&](const QVariant& a, const QVariant& b, bool ci) {
-        if (nulo(a) || nulo(b)) return nulo(a) == nulo(b) ? 0 : (nulo(a) ? -1 : 1);
-        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        c.setCaseSensitivity(ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
-        return c.compare(a.toString(), b.toString());
-    };
     auto numero = [](const QVariant& v) { return v.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
     auto compararChaves = [&](const std::vector<SortKey>& chaves, const Linha& a, const Linha& b) {
         for (const SortKey& k : chaves) {
