@@ -396,6 +396,29 @@ void vincular(sqlite3_stmt* st, int i, const QVariant& v) {
 
 } // namespace
 
+namespace {
+// A column's text, read as stored (UTF-8) and decoded once, without SQLite's
+// own UTF-16 copy.
+QString textoDaColuna(sqlite3_stmt* st, int coluna) {
+    const unsigned char* p = sqlite3_column_text(st, coluna);
+    if (!p) return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st, coluna));
+}
+
+// A column's value as Qt's SQLite driver gives it.
+QVariant valorDaColuna(sqlite3_stmt* st, int coluna) {
+    switch (sqlite3_column_type(st, coluna)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, coluna)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, coluna));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, coluna)),
+                                   sqlite3_column_bytes(st, coluna)));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default: return QVariant(textoDaColuna(st, coluna));
+    }
+}
+} // namespace
+
 void Consulta::preparar(const QString& sql) {
     // The thread's connection as conexao() gives it, without its handle copy.
     ConexaoDaThread& c = daThread();
@@ -503,12 +526,7 @@ double Consulta::real(int coluna) const { return sqlite3_column_double(st_, colu
 qint64 Consulta::inteiro(int coluna) const { return sqlite3_column_int64(st_, coluna); }
 int Consulta::alteradas() const { return sqlite3_changes(sqlite3_db_handle(st_)); }
 
-QString Consulta::texto(int coluna) const {
-    // Read as stored (UTF-8) and decoded once, without SQLite's own UTF-16 copy.
-    const unsigned char* p = sqlite3_column_text(st_, coluna);
-    if (!p) return QString();
-    return QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, coluna));
-}
+QString Consulta::texto(int coluna) const { return textoDaColuna(st_, coluna); }
 
 QByteArrayView Consulta::textoArmazenado(int coluna) const {
     if (sqlite3_column_type(st_, coluna) != SQLITE_TEXT) return {};
@@ -544,17 +562,7 @@ int Consulta::tipoColuna(int coluna) const {
     }
 }
 
-QVariant Consulta::valor(int coluna) const {
-    switch (sqlite3_column_type(st_, coluna)) {
-    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st_, coluna)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st_, coluna));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, coluna)),
-                                   sqlite3_column_bytes(st_, coluna)));
-    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
-    default: return QVariant(texto(coluna));
-    }
-}
+QVariant Consulta::valor(int coluna) const { return valorDaColuna(st_, coluna); }
 
 void executarPreparado(const QString& sql, const QVariantList& valores) { Consulta q(sql, valores); }
 
@@ -650,20 +658,7 @@ void ComandoPreparado::executar() { terminarPasso(sqlite3_step(st_)); }
 bool ComandoPreparado::consultar(QVariant* primeira) {
     const int r = sqlite3_step(st_);
     const bool linha = r == SQLITE_ROW;
-    if (linha && primeira) {
-        switch (sqlite3_column_type(st_, 0)) {
-        case SQLITE_INTEGER: *primeira = QVariant(static_cast<qlonglong>(sqlite3_column_int64(st_, 0))); break;
-        case SQLITE_FLOAT: *primeira = QVariant(sqlite3_column_double(st_, 0)); break;
-        case SQLITE_BLOB:
-            *primeira = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, 0)),
-                                            sqlite3_column_bytes(st_, 0)));
-            break;
-        case SQLITE_NULL: *primeira = QVariant(QMetaType::fromType<QString>()); break;
-        default:
-            *primeira = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, 0)),
-                                                   sqlite3_column_bytes(st_, 0)));
-        }
-    }
+    if (linha && primeira) *primeira = valorDaColuna(st_, 0);
     terminarPasso(r);
     return linha;
 }
