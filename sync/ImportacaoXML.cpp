@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
+#include <cstring>
 
 namespace kivaro {
 
@@ -59,6 +60,44 @@ QString numero(const QString& s) {
     if (!s.isEmpty() && !s.contains(QLatin1Char(','))) return s;
     return FloatNullXML(s);
 }
+// The same bound to a column of a kept statement, without a copy of the text.
+void numero(EscritaImportacao& e, int i, const QString& s) {
+    if (!s.isEmpty() && !s.contains(QLatin1Char(','))) e.texto(i, s);
+    else e.texto(i, FloatNullXML(s));
+}
+// Two texts of the same characters (a null text is the empty one).
+bool mesmoTexto(QStringView a, QStringView b) {
+    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), sizeof(QChar) * size_t(a.size())) == 0);
+}
+// The texts of a record's first children of the given names (a null text for
+// a name it lacks, as NoXML::valor gives), found in one pass over its
+// children. The fields of a file's records come in the same order every
+// time: each child is compared first with the name after the last one found.
+template <size_t N>
+class Campos {
+public:
+    Campos(const NoXML& no, const std::array<QStringView, N>& nomes) {
+        size_t achados = 0, proximo = 0;
+        for (const NoXML& f : no.filhos) {
+            size_t j = proximo < N && mesmoTexto(f.nome, nomes[proximo]) ? proximo : N;
+            for (size_t k = 0; j == N && k < N; ++k)
+                if (mesmoTexto(f.nome, nomes[k])) j = k;
+            if (j == N || textos_[j]) continue;
+            textos_[j] = &f.texto;
+            proximo = j + 1;
+            if (++achados == N) break;
+        }
+    }
+    const QString& operator[](size_t j) const { return textos_[j] ? *textos_[j] : nenhum(); }
+    bool tem(size_t j) const { return textos_[j] != nullptr; }
+
+private:
+    static const QString& nenhum() {
+        static const QString s;
+        return s;
+    }
+    std::array<const QString*, N> textos_{};
+};
 // A date; no date for an empty text, blanks or the files' "NULL".
 QVariant data(const QString& s) {
     if (semValor(s)) return QVariant();
@@ -82,20 +121,6 @@ qlonglong inteiro(const QString& s) {
     return ok ? n : 0;
 }
 QString texto(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-// A code written as the canonical digits of an integer (no sign "+", no
-// leading zero, no blanks): two such codes are equal exactly when their
-// numbers are, so answers about it may be kept by the number.
-bool inteiroCanonico(QStringView s, qlonglong& n) {
-    qsizetype i = s.startsWith(u'-') ? 1 : 0;
-    const qsizetype digitos = s.size() - i;
-    if (digitos < 1 || digitos > 18 || (s[i] == u'0' && (digitos > 1 || i == 1))) return false;
-    for (qsizetype k = i; k < s.size(); ++k)
-        if (s[k].unicode() < u'0' || s[k].unicode() > u'9') return false;
-    bool ok = false;
-    n = s.toLongLong(&ok);
-    return ok;
-}
-
 // A look-up kept by number: true when its first column holds a value (goes
 // to `achado` when given).
 bool buscar(ComandosImportacao& c, int n, const QString& sql, std::initializer_list<QVariant> valores,
@@ -199,10 +224,9 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     feitos_.clear();
     existe_.clear();
     cidades_.clear();
-    produtosPreco_.clear();
-    coresPreco_.clear();
-    tamanhosPreco_.clear();
-    outrosPreco_.clear();
+    catalogoPreco_.clear();
+    produtoPreco_ = QString();
+    catalogoAtual_ = nullptr;
     prazosExistem_.clear();
     const QString prefixo = QLatin1Char(' ') + sArquivo + QStringLiteral(": ");
     const QString nomeRegistro = sArquivo.toUpper();
@@ -1052,49 +1076,68 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
     return resultado(tabela);
 }
 
+const bool* TDMSincronizar::RespostasCodigo::achar(const QString& sCodigo) const {
+    if (!hash_.isEmpty()) {
+        const auto it = hash_.constFind(sCodigo);
+        return it == hash_.cend() ? nullptr : &*it;
+    }
+    for (const auto& [codigo, resposta] : lista_)
+        if (mesmoTexto(codigo, sCodigo)) return &resposta;
+    return nullptr;
+}
+
+void TDMSincronizar::RespostasCodigo::guardar(const QString& sCodigo, bool bResposta) {
+    if (hash_.isEmpty() && lista_.size() < kMaximoLista) {
+        lista_.emplace_back(sCodigo, bResposta);
+        return;
+    }
+    if (hash_.isEmpty())
+        for (const auto& [codigo, resposta] : lista_) hash_.insert(codigo, resposta);
+    lista_.clear();
+    hash_.insert(sCodigo, bResposta);
+}
+
 void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) {
     ComandosImportacao& c = *cmd_;
-    const QString produto = item.valor(u"codproduto");
-    const QString cor = item.valor(u"codcor");
-    const QString tamanho = item.valor(u"codtamanho");
-    // The catalogue does not change during this file: its look-ups are kept,
-    // by the product's number when its code is written as one.
-    qlonglong nProduto = 0;
-    const bool numerico = inteiroCanonico(produto, nProduto);
-    QString& chaveE = chaveExiste_;
-    auto chaveTexto = [&](char16_t tipo, const QString& codigo) -> const QString& {
-        chaveE.resize(0);
-        chaveE += tipo;
-        chaveE += produto;
-        chaveE += QChar(0x1f);
-        chaveE += codigo;
-        return chaveE;
-    };
-    // The answer kept in `m` under `k`, else asked with the product and `codigo`.
-    auto existe = [&](auto& m, const auto& k, int consulta, const QString& sql, const QString* codigo) {
-        auto it = m.constFind(k);
-        if (it != m.cend()) return *it;
+    enum { kProduto, kCor, kTamanho, kPreco, kSeq };
+    static constexpr std::array<QStringView, 5> nomes{u"codproduto", u"codcor", u"codtamanho", u"preco", u"codseq"};
+    const Campos<5> campo(item, nomes);
+    const QString& produto = campo[kProduto];
+    const QString& cor = campo[kCor];
+    const QString& tamanho = campo[kTamanho];
+    // The catalogue does not change during this file: its answers are kept
+    // by product, those of the last product at hand.
+    if (!catalogoAtual_ || !mesmoTexto(produto, produtoPreco_)) {
+        auto [it, novo] = catalogoPreco_.try_emplace(produto);
+        if (novo) {
+            ComandoPreparado& q = c.consulta(kPrecoProduto, QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?"));
+            q.vincularTexto(1, produto);
+            it->second.existe = q.consultar();
+        }
+        produtoPreco_ = produto;
+        catalogoAtual_ = &it->second;
+    }
+    CatalogoPreco& catalogo = *catalogoAtual_;
+    if (!catalogo.existe) return;
+    // Whether `codigo` is one of the product's own, asked once.
+    auto proprio = [&](RespostasCodigo& respostas, int consulta, const QString& sql, const QString& codigo) {
+        if (const bool* r = respostas.achar(codigo)) return *r;
         ComandoPreparado& q = c.consulta(consulta, sql);
         q.vincularTexto(1, produto);
-        if (codigo) q.vincularTexto(2, *codigo);
-        return *m.insert(k, q.consultar());
+        q.vincularTexto(2, codigo);
+        const bool r = q.consultar();
+        respostas.guardar(codigo, r);
+        return r;
     };
-    const QString sqlProduto = QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?");
-    if (!(numerico ? existe(produtosPreco_, nProduto, kPrecoProduto, sqlProduto, nullptr)
-                   : existe(outrosPreco_, chaveTexto(u'P', QString()), kPrecoProduto, sqlProduto, nullptr)))
-        return;
     bool valido = true;
-    if (!cor.isEmpty()) {
-        const QString sql = QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?");
-        valido = numerico ? existe(coresPreco_, std::pair<qlonglong, QString>(nProduto, cor), kPrecoCor, sql, &cor)
-                          : existe(outrosPreco_, chaveTexto(u'C', cor), kPrecoCor, sql, &cor);
-    }
-    if (valido && !tamanho.isEmpty()) {
-        const QString sql = QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?");
-        valido = numerico ? existe(tamanhosPreco_, std::pair<qlonglong, QString>(nProduto, tamanho), kPrecoTamanho, sql, &tamanho)
-                          : existe(outrosPreco_, chaveTexto(u'T', tamanho), kPrecoTamanho, sql, &tamanho);
-    }
-    const QString seq = item.valor(u"codseq");
+    if (!cor.isEmpty())
+        valido = proprio(catalogo.cores, kPrecoCor,
+                         QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?"), cor);
+    if (valido && !tamanho.isEmpty())
+        valido = proprio(catalogo.tamanhos, kPrecoTamanho,
+                         QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?"),
+                         tamanho);
+    const QString& seq = campo[kSeq];
     // The table's prices were all deleted before its items: a row of the same
     // key can only be one this table wrote earlier in this file, which a later
     // item replaces (the insert replaces it) or, when not valid, removes.
@@ -1124,7 +1167,7 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     EscritaImportacao& ins = c.insercao(kPrecoInserir, sPrecos_, campos, tipos, true);
     ins.texto(0, sCodTabela);
     ins.texto(1, produto);
-    ins.texto(2, numero(item.valor(u"preco")));
+    numero(ins, 2, campo[kPreco]);
     ins.texto(3, cor.isEmpty() ? NULO : cor);
     ins.texto(4, tamanho.isEmpty() ? NULO : tamanho);
     ins.texto(5, seq);

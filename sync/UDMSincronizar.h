@@ -13,6 +13,9 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kivaro {
 
@@ -231,14 +234,33 @@ private:
     // with the same values would change nothing.
     QHash<QString, int> feitos_;
     QHash<QString, bool> existe_;
-    QString chaveExiste_;
     QHash<QString, QPair<QString, QString>> cidades_;
-    // Answers of the catalogue during one file (it does not change while the
-    // file is written): products, and their colours and sizes, by the
-    // product's number when its code is written as one, else by texts.
-    QHash<qlonglong, bool> produtosPreco_;
-    QHash<std::pair<qlonglong, QString>, bool> coresPreco_, tamanhosPreco_;
-    QHash<QString, bool> outrosPreco_;
+    // Answers of the catalogue about one code of a product (a colour or a
+    // size): a short list scanned in order, as a product has a few of them,
+    // and a hash once the list grows long.
+    class RespostasCodigo {
+    public:
+        const bool* achar(const QString& sCodigo) const;
+        void guardar(const QString& sCodigo, bool bResposta);
+
+    private:
+        static constexpr size_t kMaximoLista = 24;
+        std::vector<std::pair<QString, bool>> lista_;
+        QHash<QString, bool> hash_;
+    };
+    // What the catalogue answers about one product during one file (it does
+    // not change while the file is written): whether the product exists, and
+    // whether each colour and size asked about is its own.
+    struct CatalogoPreco {
+        bool existe = false;
+        RespostasCodigo cores, tamanhos;
+    };
+    // By the product's code as the file writes it (the same text always gets
+    // the same answers); a price file lists a product's items together, so
+    // the last product's answers are kept at hand.
+    std::unordered_map<QString, CatalogoPreco> catalogoPreco_;
+    QString produtoPreco_;
+    CatalogoPreco* catalogoAtual_ = nullptr;
     QHash<qlonglong, bool> prazosExistem_;
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;

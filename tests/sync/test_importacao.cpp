@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <sqlite3.h>
+#include <algorithm>
+#include <map>
 
 using namespace kivaro;
 using kivaro::teste::ComSincronizacao;
@@ -405,6 +407,121 @@ TEST_F(Importacao, PrecosEmLotesCurtosAparecemDeUmaVez) {
     ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
     EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0088"), "5");
     sqlite3_close(outro);
+}
+
+// An item's fields are read as the first child of each name, wherever it is
+// among the others; children of other fields do not count.
+TEST_F(Importacao, CamposDoItemDePrecoEmQualquerOrdem) {
+    xml("CAD0030.XML", produto("8", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    struct Caso {
+        const char* item;
+        const char* linha;  // CODSEQ|CODPRODUTO|CODCOR|CODTAMANHO|PRECO, or "" when not stored
+    };
+    const Caso casos[] = {
+        {"<codseq>1</codseq><preco>2,5</preco><codtamanho>P</codtamanho><codcor>01</codcor><codproduto>8</codproduto>",
+         "1|8|01|P|2.5"},
+        {"<codproduto>8</codproduto><codcor>99</codcor><codcor>01</codcor><preco>1</preco><codseq>2</codseq>", ""},
+        {"<codproduto>8</codproduto><codcor>01</codcor><codcor>99</codcor><preco>1</preco><codseq>3</codseq>", "3|8|01|~|1"},
+        {"<obs>x</obs><codproduto>8</codproduto><lixo/><preco>4</preco><codseq>4</codseq>", "4|8|~|~|4"},
+        {"<codproduto>555</codproduto><codproduto>8</codproduto><preco>1</preco><codseq>5</codseq>", ""},
+        {"<codproduto>8</codproduto><extra><codcor>99</codcor><codseq>60</codseq></extra><preco>6</preco><codseq>6</codseq>",
+         "6|8|~|~|6"},
+        {"<codproduto>8</codproduto><codseq>7</codseq>", "7|8|~|~|~"},
+        {"<codproduto>8</codproduto><preco>8</preco><preco>80</preco><codseq>8</codseq><codseq>9</codseq>", "8|8|~|~|8"},
+        {"<codtamanho>XG</codtamanho><codproduto>8</codproduto><codtamanho>P</codtamanho><codseq>10</codseq>", ""},
+        {"<CODPRODUTO>8</CODPRODUTO><codseq>11</codseq>", ""},
+    };
+    QString itens;
+    QStringList esperadas;
+    for (const Caso& c : casos) {
+        itens += QStringLiteral("<item>%1</item>").arg(QLatin1String(c.item));
+        if (*c.linha) esperadas << QLatin1String(c.linha);
+    }
+    xml("CAD0028.XML", "<mestre><codigo>T1</codigo><nome>T</nome><fator>1</fator><ativo>S</ativo><itens>" + itens +
+                           "</itens></mestre>");
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODSEQ, CODPRODUTO, CODCOR, CODTAMANHO, PRECO FROM CAD0088 ORDER BY CODSEQ"), esperadas);
+}
+
+// Whether a price item is stored is what the catalogue's own SELECTs answer
+// for its texts (the product's column compares by number, colours and sizes
+// by their exact text), whatever the order in which the file lists the
+// products: answers kept from one product are never taken for another's, nor
+// lost when a product comes back in another table, nor when a product has
+// many colours.
+TEST_F(Importacao, PrecosValidadosComoOCatalogoResponde) {
+    executarSQL("INSERT INTO CAD0030 (CODIGO, NOME, ATIVO) VALUES (7, 'Sete', 'S'), (8, 'Oito', 'S'), (70, 'Setenta', 'S')");
+    QStringList cores{"01", "C00"};
+    for (int i = 1; i < 40; ++i) cores << QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+    for (const QString& cor : cores) {
+        executarSQL("INSERT INTO CAD0003 (CODIGO, NOME) VALUES (?, ?)", {cor, cor});
+        executarSQL("INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (7, ?, 'S')", {cor});
+    }
+    executarSQL("INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (8, '01', 'S'), (70, 'C05', 'S')");
+    executarSQL("INSERT INTO CAD0007 (CODPRODUTO, CODTAMANHO, ATIVO, ORDEM) VALUES (7, 'P', 'S', 0), (7, 'M', 'S', 1), "
+                "(8, 'p', 'S', 0), (70, 'G', 'S', 0)");
+    const QStringList produtos{"7", "8", "007", " 7", "7.0", "70", "9", "A7", ""};
+    const QStringList coresItem{"", "01", "C05", "c05", "C39", "C40", " 01", "010"};
+    const QStringList tamanhos{"", "P", "p", "M", "G"};
+    struct Item {
+        QString produto, cor, tamanho;
+    };
+    std::vector<Item> todos;
+    for (const QString& p : produtos)
+        for (const QString& c : coresItem)
+            for (const QString& t : tamanhos) todos.push_back({p, c, t});
+    // What the catalogue says of one item, asked of the database directly.
+    auto valido = [](const Item& i) {
+        if (executarSQL("SELECT 1 FROM CAD0030 WHERE CODIGO = ?", {i.produto}).next() == false) return false;
+        if (!i.cor.isEmpty() &&
+            !executarSQL("SELECT 1 FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?", {i.produto, i.cor}).next())
+            return false;
+        return i.tamanho.isEmpty() ||
+               executarSQL("SELECT 1 FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?", {i.produto, i.tamanho}).next();
+    };
+    // Each table lists the same items in another order: by product, backwards,
+    // and with the product changing at every item.
+    auto ordem = [&](int tabela) {
+        std::vector<size_t> o(todos.size());
+        for (size_t k = 0; k < o.size(); ++k) o[k] = k;
+        if (tabela == 2) std::reverse(o.begin(), o.end());
+        if (tabela == 3)
+            std::stable_sort(o.begin(), o.end(), [&](size_t a, size_t b) {
+                return a % (coresItem.size() * tamanhos.size()) < b % (coresItem.size() * tamanhos.size());
+            });
+        return o;
+    };
+    QString arquivo;
+    std::map<QString, QStringList> esperadas;
+    for (int tabela = 1; tabela <= 3; ++tabela) {
+        const QString codigo = QStringLiteral("T%1").arg(tabela);
+        QString itens;
+        int seq = 0;
+        for (size_t k : ordem(tabela)) {
+            const Item& i = todos[k];
+            ++seq;
+            itens += QStringLiteral("<item><codproduto>%1</codproduto><codcor>%2</codcor><codtamanho>%3</codtamanho>"
+                                    "<preco>1</preco><codseq>%4</codseq></item>")
+                         .arg(i.produto, i.cor, i.tamanho)
+                         .arg(seq);
+            if (valido(i))
+                esperadas[codigo] << QStringLiteral("%1|%2|%3").arg(seq).arg(i.cor.isEmpty() ? QStringLiteral("~") : i.cor,
+                                                                          i.tamanho.isEmpty() ? QStringLiteral("~") : i.tamanho);
+        }
+        arquivo += QStringLiteral("<mestre><codigo>%1</codigo><nome>T</nome><fator>1</fator><ativo>S</ativo><itens>%2</itens>"
+                                  "</mestre>")
+                       .arg(codigo, itens);
+    }
+    xml("CAD0028.XML", arquivo);
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    for (const auto& [codigo, linhasEsperadas] : esperadas) {
+        EXPECT_GT(linhasEsperadas.size(), 10);
+        EXPECT_EQ(linhas("SELECT CODSEQ, CODCOR, CODTAMANHO FROM CAD0088 WHERE CODTABPRECO = '" + codigo +
+                         "' ORDER BY CODSEQ"),
+                  linhasEsperadas)
+            << codigo.toStdString();
+    }
 }
 
 TEST_F(Importacao, HistoricoRepetidoFicaNumaLinha) {
