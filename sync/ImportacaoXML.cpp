@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
-#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace kivaro {
 
@@ -65,9 +67,29 @@ void numero(EscritaImportacao& e, int i, const QString& s) {
     if (!s.isEmpty() && !s.contains(QLatin1Char(','))) e.texto(i, s);
     else e.texto(i, FloatNullXML(s));
 }
-// Two texts of the same characters (a null text is the empty one).
+// Two texts of the same characters (a null text is the empty one). The
+// texts compared here are a few characters long: compared in place.
 bool mesmoTexto(QStringView a, QStringView b) {
-    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), sizeof(QChar) * size_t(a.size())) == 0);
+    if (a.size() != b.size()) return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+// A text as UTF-8 bytes, as a statement is given it, written into `buf`.
+std::string_view utf8(QStringView s, std::string& buf) {
+    buf.resize(static_cast<size_t>(s.size()));
+    const char16_t* u = s.utf16();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (u[i] >= 0x80) {
+            const QByteArray b = s.toUtf8();
+            buf.assign(b.constData(), static_cast<size_t>(b.size()));
+            break;
+        }
+        buf[static_cast<size_t>(i)] = static_cast<char>(u[i]);
+    }
+    return buf;
 }
 // The texts of a record's first children of the given names (a null text for
 // a name it lacks, as NoXML::valor gives), found in one pass over its
@@ -1076,27 +1098,6 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
     return resultado(tabela);
 }
 
-const bool* TDMSincronizar::RespostasCodigo::achar(const QString& sCodigo) const {
-    if (!hash_.isEmpty()) {
-        const auto it = hash_.constFind(sCodigo);
-        return it == hash_.cend() ? nullptr : &*it;
-    }
-    for (const auto& [codigo, resposta] : lista_)
-        if (mesmoTexto(codigo, sCodigo)) return &resposta;
-    return nullptr;
-}
-
-void TDMSincronizar::RespostasCodigo::guardar(const QString& sCodigo, bool bResposta) {
-    if (hash_.isEmpty() && lista_.size() < kMaximoLista) {
-        lista_.emplace_back(sCodigo, bResposta);
-        return;
-    }
-    if (hash_.isEmpty())
-        for (const auto& [codigo, resposta] : lista_) hash_.insert(codigo, resposta);
-    lista_.clear();
-    hash_.insert(sCodigo, bResposta);
-}
-
 void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) {
     ComandosImportacao& c = *cmd_;
     enum { kProduto, kCor, kTamanho, kPreco, kSeq };
@@ -1119,24 +1120,25 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     }
     CatalogoPreco& catalogo = *catalogoAtual_;
     if (!catalogo.existe) return;
-    // Whether `codigo` is one of the product's own, asked once.
-    auto proprio = [&](RespostasCodigo& respostas, int consulta, const QString& sql, const QString& codigo) {
-        if (const bool* r = respostas.achar(codigo)) return *r;
-        ComandoPreparado& q = c.consulta(consulta, sql);
-        q.vincularTexto(1, produto);
-        q.vincularTexto(2, codigo);
-        const bool r = q.consultar();
-        respostas.guardar(codigo, r);
-        return r;
+    // Whether `codigo` is one of the product's own: the product's rows of the
+    // table are read at the first item that asks, and the code compared as
+    // the column compares a bound text with its texts (byte for byte).
+    auto proprio = [&](CodigosProduto& codigos, int consulta, const QString& sql, const QString& codigo) {
+        if (!codigos.lidos) {
+            ComandoPreparado& q = c.consulta(consulta, sql);
+            q.vincularTexto(1, produto);
+            codigos.codigos = q.textos();
+            std::sort(codigos.codigos.begin(), codigos.codigos.end());
+            codigos.lidos = true;
+        }
+        return std::binary_search(codigos.codigos.begin(), codigos.codigos.end(), utf8(codigo, codigoUtf8_));
     };
     bool valido = true;
     if (!cor.isEmpty())
-        valido = proprio(catalogo.cores, kPrecoCor,
-                         QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?"), cor);
+        valido = proprio(catalogo.cores, kPrecoCor, QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ?"), cor);
     if (valido && !tamanho.isEmpty())
         valido = proprio(catalogo.tamanhos, kPrecoTamanho,
-                         QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?"),
-                         tamanho);
+                         QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ?"), tamanho);
     const QString& seq = campo[kSeq];
     // The table's prices were all deleted before its items: a row of the same
     // key can only be one this table wrote earlier in this file, which a later

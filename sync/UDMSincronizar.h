@@ -13,6 +13,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -235,32 +236,28 @@ private:
     QHash<QString, int> feitos_;
     QHash<QString, bool> existe_;
     QHash<QString, QPair<QString, QString>> cidades_;
-    // Answers of the catalogue about one code of a product (a colour or a
-    // size): a short list scanned in order, as a product has a few of them,
-    // and a hash once the list grows long.
-    class RespostasCodigo {
-    public:
-        const bool* achar(const QString& sCodigo) const;
-        void guardar(const QString& sCodigo, bool bResposta);
-
-    private:
-        static constexpr size_t kMaximoLista = 24;
-        std::vector<std::pair<QString, bool>> lista_;
-        QHash<QString, bool> hash_;
+    // The codes of one product in one catalogue table (its colours or its
+    // sizes) as the database stores them, read once, sorted: a code of an
+    // item is the product's own exactly when the table holds the same bytes,
+    // as the column's text comparison decides.
+    struct CodigosProduto {
+        bool lidos = false;
+        std::vector<std::string> codigos;
     };
-    // What the catalogue answers about one product during one file (it does
-    // not change while the file is written): whether the product exists, and
-    // whether each colour and size asked about is its own.
+    // What the catalogue holds for one product during one file (it does not
+    // change while the file is written): whether the product exists, its
+    // colours and its sizes (each read at the first item that names one).
     struct CatalogoPreco {
         bool existe = false;
-        RespostasCodigo cores, tamanhos;
+        CodigosProduto cores, tamanhos;
     };
-    // By the product's code as the file writes it (the same text always gets
-    // the same answers); a price file lists a product's items together, so
-    // the last product's answers are kept at hand.
+    // By the product's code as the file writes it (the same text always finds
+    // the same rows); a price file lists a product's items together, so the
+    // last product's catalogue is kept at hand.
     std::unordered_map<QString, CatalogoPreco> catalogoPreco_;
     QString produtoPreco_;
     CatalogoPreco* catalogoAtual_ = nullptr;
+    std::string codigoUtf8_;  // an item's colour or size, as bound to a statement
     QHash<qlonglong, bool> prazosExistem_;
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;

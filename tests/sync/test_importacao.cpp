@@ -458,12 +458,15 @@ TEST_F(Importacao, PrecosValidadosComoOCatalogoResponde) {
         executarSQL("INSERT INTO CAD0003 (CODIGO, NOME) VALUES (?, ?)", {cor, cor});
         executarSQL("INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (7, ?, 'S')", {cor});
     }
-    executarSQL("INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (8, '01', 'S'), (70, 'C05', 'S')");
+    // A code stored as bytes (no text) is no colour of a text's; nor is a
+    // code that differs in letter case, blanks or leading zeros.
+    executarSQL(QStringLiteral("INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (8, '01', 'S'), (70, 'C05', 'S'), "
+                               "(70, X'3031', 'S'), (7, 'Ç1', 'S')"));
     executarSQL("INSERT INTO CAD0007 (CODPRODUTO, CODTAMANHO, ATIVO, ORDEM) VALUES (7, 'P', 'S', 0), (7, 'M', 'S', 1), "
-                "(8, 'p', 'S', 0), (70, 'G', 'S', 0)");
+                "(8, 'p', 'S', 0), (70, 'G', 'S', 0), (70, 'P ', 'S', 1)");
     const QStringList produtos{"7", "8", "007", " 7", "7.0", "70", "9", "A7", ""};
-    const QStringList coresItem{"", "01", "C05", "c05", "C39", "C40", " 01", "010"};
-    const QStringList tamanhos{"", "P", "p", "M", "G"};
+    const QStringList coresItem{"", "01", "C05", "c05", "C39", "C40", " 01", "010", "Ç1", "ç1"};
+    const QStringList tamanhos{"", "P", "p", "M", "G", "P "};
     struct Item {
         QString produto, cor, tamanho;
     };
