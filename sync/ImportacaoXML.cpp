@@ -700,12 +700,21 @@ QString TDMSincronizar::CadastraAtualizaHistoricoPedido(const NoXML& no) {
 // ---- Customers ------------------------------------------------------------------
 
 QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
-    const QString cnpj = no.valor(u"cnpjcpf");
+    // The record's fields, in the order the files write them.
+    enum {
+        kCodigo, kNome, kFantasia, kNascimento, kCnpj, kRgIe, kTipoPessoa, kEmail, kPgInternet, kLibCredito,
+        kLimiteCredito, kRepresCli, kPrazo, kObs, kBloqueado
+    };
+    static constexpr std::array<QStringView, 15> nomes{
+        u"codigo", u"nome", u"nomefantasia", u"dtnascfund", u"cnpjcpf", u"rgie", u"tipopessoa", u"email",
+        u"pginternet", u"libcredito", u"limitecredito", u"represcli", u"codprazo", u"obs", u"bloqueado"};
+    const Campos<15> campo(no, nomes);
+    const QString& cnpj = campo[kCnpj];
     if (branco(cnpj)) return NULO;
     ComandosImportacao& c = *cmd_;
     // Payment term: only one that exists.
     QString prazo = NULO;
-    if (const qlonglong iPrazo = inteiro(no.valor(u"codprazo")); iPrazo != 0) {
+    if (const qlonglong iPrazo = inteiro(campo[kPrazo]); iPrazo != 0) {
         auto it = prazosExistem_.find(iPrazo);
         if (it == prazosExistem_.end()) {
             ComandoPreparado& q = c.consulta(kClientePrazo, QStringLiteral("SELECT CODIGO FROM CAD0038 WHERE CODIGO = ?"));
@@ -752,28 +761,28 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
         e = &c.insercao(kClienteInserir, QStringLiteral("CAD0011"), camposInsercao, tiposInsercao);
         e->inteiro(0, codigo);
         k = 1;
-        e->texto(k, texto(no.valor(u"codigo")));
+        e->texto(k, texto(campo[kCodigo]));
     } else {
         e = &c.atualizacao(kClienteAtualizar, QStringLiteral("CAD0011"), campos, tipos, {QStringLiteral("CODIGO")});
-        e->texto(k, numero(no.valor(u"codigo")));
+        numero(*e, k, campo[kCodigo]);
         e->chave(0, codigo);
     }
-    e->texto(k + 1, limpo(no.valor(u"nome")));
-    e->texto(k + 2, limpo(no.valor(u"nomefantasia")));
-    data(*e, k + 3, no.valor(u"dtnascfund"));
+    e->texto(k + 1, limpo(campo[kNome]));
+    e->texto(k + 2, limpo(campo[kFantasia]));
+    data(*e, k + 3, campo[kNascimento]);
     e->texto(k + 4, digitos);
-    e->texto(k + 5, TiraMask(no.valor(u"rgie")));
-    e->texto(k + 6, limpo(no.valor(u"tipopessoa")));
-    e->texto(k + 7, limpo(no.valor(u"email")));
-    e->texto(k + 8, limpo(no.valor(u"pginternet")));
-    e->texto(k + 9, limpo(no.valor(u"libcredito")));
-    e->texto(k + 10, numero(no.valor(u"limitecredito")));
-    e->texto(k + 11, limpo(no.valor(u"represcli")));
+    e->texto(k + 5, TiraMask(campo[kRgIe]));
+    e->texto(k + 6, limpo(campo[kTipoPessoa]));
+    e->texto(k + 7, limpo(campo[kEmail]));
+    e->texto(k + 8, limpo(campo[kPgInternet]));
+    e->texto(k + 9, limpo(campo[kLibCredito]));
+    numero(*e, k + 10, campo[kLimiteCredito]);
+    e->texto(k + 11, limpo(campo[kRepresCli]));
     e->texto(k + 12, prazo);
     e->texto(k + 13, tabela);
-    e->texto(k + 14, limpo(no.valor(u"obs")));
+    e->texto(k + 14, limpo(campo[kObs]));
     e->texto(k + 15, u"S");
-    e->texto(k + 16, limpo(no.valor(u"bloqueado")));
+    e->texto(k + 16, limpo(campo[kBloqueado]));
     e->executar();
 
     // Detail lists: a kind present in the record replaces the customer's rows

@@ -192,6 +192,44 @@ TEST_F(Importacao, ClientesPorCnpjComListasETabelaDePreco) {
     EXPECT_EQ(um("SELECT COUNT(*) FROM FIN0001"), "1");
 }
 
+// Every field of a customer goes to its own column, on insert and on update,
+// whatever the order in which the record writes its fields; a field written
+// twice counts the first time.
+TEST_F(Importacao, CamposDoClienteEmQualquerOrdem) {
+    executarSQL("INSERT INTO CAD0038 (CODIGO, NOME, ATIVO) VALUES (3, 'Prazo', 'S')");
+    executarSQL("INSERT INTO CAD0028 (CODIGO, NOME, ATIVO) VALUES ('77', 'Tabela 77', 'S')");
+    const QStringList campos{
+        "<codigo>77</codigo>", "<nome>Nome</nome>", "<nomefantasia>Fantasia</nomefantasia>",
+        "<dtnascfund>2001-02-03</dtnascfund>", "<cnpjcpf>111.222.333-44</cnpjcpf>", "<rgie>9.8</rgie>",
+        "<tipopessoa>F</tipopessoa>", "<email>a@b</email>", "<pginternet>site</pginternet>", "<libcredito>L</libcredito>",
+        "<limitecredito>7,25</limitecredito>", "<represcli>12</represcli>", "<codprazo>3</codprazo>", "<obs>Obs</obs>",
+        "<bloqueado>B</bloqueado>"};
+    const QString colunas = QStringLiteral(
+        "SELECT CLIENTE, NOME, NOMEFANTASIA, DTNASCFUND, CNPJ_CPF, IE_RG, TIPOPESSOA, EMAIL, PGINTERNET, LIBCREDITO, "
+        "LIMITECREDITO, REPRESCLI, CODPRAZO, CODTABPRECO, OBS, ATIVO, BLOQUEADO FROM CAD0011");
+    const QString esperada = QStringLiteral("77|Nome|Fantasia|2001-02-03|11122233344|98|F|a@b|site|L|7.25|12|3|77|Obs|S|B");
+    struct Caso {
+        const char* nome;
+        QString registro;
+    };
+    QStringList invertidos = campos;
+    std::reverse(invertidos.begin(), invertidos.end());
+    const Caso casos[] = {
+        {"in the files' order", campos.join(QString())},
+        {"backwards", invertidos.join(QString())},
+        {"among other fields, some written twice",
+         "<outro>x</outro>" + campos.join("<lixo/>") + "<nome>Outro</nome><obs>Outra</obs><codprazo>9</codprazo>"},
+    };
+    for (const Caso& c : casos) {
+        for (const char* vez : {"insert", "update"}) {
+            xml("CAD0011.XML", "<cliente>" + c.registro + "</cliente>");
+            ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+            EXPECT_EQ(linhas(colunas), QStringList{esperada}) << c.nome << ", " << vez;
+        }
+        executarSQL("DELETE FROM CAD0011");
+    }
+}
+
 TEST_F(Importacao, ClienteComCnpjDeLetrasEncontraOCadastroDoPC) {
     // A customer registered on this PC with a lettered CNPJ (stored without
     // punctuation, letters in upper case) is the one the company sends back,
