@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -997,22 +998,44 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
     // Colours: all switched off, then those listed switched as sent.
     gravar(c.atualizacao(kProdutoCoresDesligar, QStringLiteral("CAD0031"), cAtivo, S1, {QStringLiteral("CODPRODUTO")}),
            {QStringLiteral("N")}, {produto});
+    // Whether the product has a row of that code in its colours or sizes: the
+    // product's codes are read at the first one asked (a list has a handful),
+    // those inserted meanwhile added; a code is compared as the column
+    // compares a bound text with its texts (byte for byte).
+    std::string codigoUtf8;
+    auto temCodigo = [&](std::optional<std::vector<std::string>>& codigos, int consulta, const QString& sql,
+                         const QString& codigo) {
+        if (!codigos) {
+            ComandoPreparado& q = c.consulta(consulta, sql);
+            q.vincular(1, produto);
+            codigos = q.textos();
+            std::sort(codigos->begin(), codigos->end());
+        }
+        return std::binary_search(codigos->begin(), codigos->end(), utf8(codigo, codigoUtf8));
+    };
+    auto inserido = [&](std::optional<std::vector<std::string>>& codigos, const QString& codigo) {
+        const std::string_view u = utf8(codigo, codigoUtf8);
+        codigos->insert(std::lower_bound(codigos->begin(), codigos->end(), u), std::string(u));
+    };
     if (auto [cores, i0] = lista(u"cores", u"cor"); i0 >= 0) {
         static const QStringList cc{QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")};
         static const TiposCampos tc{tpNumeric, tpString, tpString};
+        std::optional<std::vector<std::string>> codigos;
         for (size_t i = static_cast<size_t>(i0); i < cores->filhos.size(); ++i) {
             const NoXML& cor = cores->filhos[i];
             // A colour without a code is no colour of the product.
             if (CadastraAtualizaCor(cor) == NULO) continue;
             const QString codcor = cor.valor(u"codcor");
-            if (!buscar(c, kProdutoCorBusca, QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?"),
-                        {produto, codcor}))
+            if (!temCodigo(codigos, kProdutoCorBusca, QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ?"),
+                           codcor)) {
                 gravar(c.insercao(kProdutoCorInserir, QStringLiteral("CAD0031"), cc, tc),
                        {produto, codcor, limpo(cor.valor(u"ativo"))});
-            else
+                inserido(codigos, codcor);
+            } else {
                 gravar(c.atualizacao(kProdutoCorAtualizar, QStringLiteral("CAD0031"), cAtivo, S1,
                                      {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR")}),
                        {limpo(cor.valor(u"ativo"))}, {produto, codcor});
+            }
         }
     }
     // Sizes, in display order; those not listed keep their flag.
@@ -1022,20 +1045,22 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
         static const TiposCampos tt{tpString, tpNumeric, tpString, tpNumeric};
         static const QStringList ctA{QStringLiteral("ATIVO"), QStringLiteral("ORDEM")};
         static const TiposCampos ttA{tpString, tpNumeric};
+        std::optional<std::vector<std::string>> codigos;
         for (size_t i = static_cast<size_t>(i0); i < tams->filhos.size(); ++i) {
             const NoXML& tam = tams->filhos[i];
             const int ordem = static_cast<int>(i) - i0;
             if (CadastraAtualizaTamanho(tam) == NULO) continue;
             const QString codtam = tam.valor(u"codtamanho");
-            if (!buscar(c, kProdutoTamBusca,
-                        QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODTAMANHO = ? AND CODPRODUTO = ?"),
-                        {codtam, produto}))
+            if (!temCodigo(codigos, kProdutoTamBusca, QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ?"),
+                           codtam)) {
                 gravar(c.insercao(kProdutoTamInserir, QStringLiteral("CAD0007"), ct, tt),
                        {codtam, produto, limpo(tam.valor(u"ativo")), ordem});
-            else
+                inserido(codigos, codtam);
+            } else {
                 gravar(c.atualizacao(kProdutoTamAtualizar, QStringLiteral("CAD0007"), ctA, ttA,
                                      {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO")}),
                        {limpo(tam.valor(u"ativo")), ordem}, {codtam, produto});
+            }
         }
     }
     // Colour/size combinations: replaced whole, present or not.

@@ -290,6 +290,39 @@ TEST_F(Importacao, ProdutosComGradeEColecoes) {
     EXPECT_EQ(um("SELECT NOME FROM CAD0029 WHERE CODIGO = 10"), "Verão, 2024");
 }
 
+// A product's colours and sizes are updated when the product has a row of
+// the same code and inserted otherwise: the code compared as the column
+// compares texts (letter case, blanks and a code stored as bytes count), a
+// code listed twice updating the row its first listing wrote, another
+// product's rows never taken for this one's.
+TEST_F(Importacao, CoresETamanhosDoProdutoAtualizadosPeloCodigoGravado) {
+    xml("CAD0030.XML", produto("100", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    executarSQL("INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (100, 'c01', 'S'), (100, X'3033', 'S')");
+    executarSQL("INSERT INTO CAD0007 (CODPRODUTO, CODTAMANHO, ATIVO, ORDEM) VALUES (100, 'p', 'S', 9), (100, 'XG ', 'S', 8)");
+    auto cor = [](const char* codigo, const char* ativo) {
+        return QStringLiteral("<cor><codcor>%1</codcor><cornome>Cor %1</cornome><ativo>%2</ativo></cor>")
+            .arg(QString::fromUtf8(codigo), QLatin1String(ativo));
+    };
+    auto tamanho = [](const char* codigo, const char* ativo) {
+        return QStringLiteral("<tamanho><codtamanho>%1</codtamanho><ativo>%2</ativo></tamanho>")
+            .arg(QLatin1String(codigo), QLatin1String(ativo));
+    };
+    const QString grade100 = "<cores>" + cor("01", "A") + cor("c01", "B") + cor("03", "C") + cor("01", "D") +
+                             cor("Ç2", "E") + cor("Ç2", "F") + "</cores><tamanhos>" + tamanho("P", "S") +
+                             tamanho("p", "T") + tamanho("XG", "U") + tamanho("XG", "V") + tamanho("M", "W") +
+                             "</tamanhos>";
+    const QString grade101 = "<cores>" + cor("01", "X") + "</cores><tamanhos>" + tamanho("G", "Y") + "</tamanhos>";
+    xml("CAD0030.XML", produto("100", "@").replace("@", grade100) + produto("101", "@").replace("@", grade101));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODPRODUTO, quote(CODCOR), ATIVO FROM CAD0031 ORDER BY CODPRODUTO, quote(CODCOR)"),
+              (QStringList{"100|'01'|D", "100|'02'|N", "100|'03'|C", "100|'c01'|B", "100|'Ç2'|F", "100|X'3033'|N",
+                           "101|'01'|X"}));
+    EXPECT_EQ(linhas("SELECT CODPRODUTO, quote(CODTAMANHO), ATIVO, ORDEM FROM CAD0007 ORDER BY CODPRODUTO, ORDEM"),
+              (QStringList{"100|'P'|S|0", "100|'p'|T|1", "100|'G'|S|2", "100|'XG'|V|3", "100|'M'|W|4", "100|'XG '|S|8",
+                           "101|'G'|Y|0"}));
+}
+
 TEST_F(Importacao, TabelasDePrecoComItensValidados) {
     xml("CAD0030.XML", produto("100", kGrade));
     ASSERT_TRUE(dm->XMLDOWNProdutos());
