@@ -25,7 +25,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QSqlDriver>
 #include <atomic>
 #include <chrono>
@@ -157,25 +156,21 @@ double baselineCApi(const QStringList& tabelas) {
     return rel.nsecsElapsed() / 1e9;
 }
 
-// The reading side of one file alone, as the import reads it (hash, check
-// into a working copy, then the records element by element, a record's list
-// of items one item at a time), with no database: what the import spends
-// beyond this is its writing side.
+// The reading side of one file alone, as the import reads it (the file
+// counted, then checked, decoded and built into records on the reading
+// thread, a record's list of items one item at a time, each record given
+// back), with no database: what the import would take if writing cost nothing.
 double soLeitura(const QString& caminho) {
     QElapsedTimer rel;
     rel.start();
-    HashArquivo(caminho);
-    QTemporaryFile copia;
-    if (!copia.open()) return 0;
-    int n = 0;
-    if (!VerificarXML(caminho, &n, &copia).isEmpty()) return 0;
-    LeitorXML leitor(&copia);
+    ContarFilhosRaiz(caminho);
+    LeitorXML leitor(caminho, LeituraParalela{});
     while (leitor.proximoFilho()) {
         while (leitor.proximoFilho()) {
             if (leitor.nome() == u"itens") {
-                while (leitor.proximoFilho()) leitor.lerElemento();
+                while (leitor.proximoFilho()) leitor.devolver(leitor.lerElemento());
             } else {
-                leitor.lerElemento();
+                leitor.devolver(leitor.lerElemento());
             }
         }
     }
@@ -368,23 +363,22 @@ int main(int argc, char** argv) {
                 somaLinhas / somaImport, somaBase, somaLinhas / somaBase, (somaLinhas / somaImport) / (somaLinhas / somaBase),
                 somaQt, (somaLinhas / somaImport) / (somaLinhas / somaQt));
     std::printf("(razão = linhas/s da importação ÷ linhas/s da base: a primeira contra a C-API, a segunda contra o Qt)\n");
-    // The writing side: the import's time less the same file's reading alone.
-    std::printf("\n%-12s %9s %9s %9s %9s %7s\n", "arquivo", "import s", "leitura s", "escrita s", "C-API s", "razão");
-    double somaLeitura = 0, somaEscrita = 0, somaBaseEscrita = 0;
+    // The reading side alone, as the import reads: the import cannot take
+    // less than this, and the rest of its time is its writing.
+    std::printf("\n%-12s %9s %9s %9s %7s\n", "arquivo", "import s", "leitura s", "C-API s", "leit/imp");
+    double somaLeitura = 0, somaImportGrandes = 0;
     for (size_t i = 0; i < resultados.size(); ++i) {
         const Resultado& r = resultados[i];
         if (r.linhas < 1000) continue;
-        const double escrita = std::max(0.0, r.segImport - r.segLeitura);
         somaLeitura += r.segLeitura;
-        somaEscrita += escrita;
-        somaBaseEscrita += bases[i];
-        std::printf("%-12s %9.3f %9.3f %9.3f %9.3f %7.2f\n", qPrintable(r.nome), r.segImport, r.segLeitura, escrita,
-                    bases[i], escrita > 0 ? bases[i] / escrita : 0.0);
+        somaImportGrandes += r.segImport;
+        std::printf("%-12s %9.3f %9.3f %9.3f %7.2f\n", qPrintable(r.nome), r.segImport, r.segLeitura, bases[i],
+                    r.segImport > 0 ? r.segLeitura / r.segImport : 0.0);
     }
-    std::printf("%-12s %9s %9.3f %9.3f %9.3f %7.2f\n", "total", "", somaLeitura, somaEscrita, somaBaseEscrita,
-                somaEscrita > 0 ? somaBaseEscrita / somaEscrita : 0.0);
-    std::printf("(escrita = importação menos a leitura do mesmo arquivo sozinha; razão = C-API ÷ escrita, arquivos de "
-                "1000 linhas ou mais)\n");
+    std::printf("%-12s %9.3f %9.3f %9s %7.2f\n", "total", somaImportGrandes, somaLeitura, "",
+                somaImportGrandes > 0 ? somaLeitura / somaImportGrandes : 0.0);
+    std::printf("(leitura = o arquivo contado, verificado e montado em registros na thread de leitura, sem banco; "
+                "arquivos de 1000 linhas ou mais)\n");
     std::printf("\nexecução inteira (as nove importações): %.2f s\n", segTotal);
     std::printf("trava de escrita, maior tempo retida por arquivo (s):");
     for (const Resultado& r : resultados) std::printf(" %s %.3f", qPrintable(r.nome.left(7)), r.travaMax);

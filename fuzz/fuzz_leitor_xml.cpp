@@ -2,11 +2,17 @@
 // the imports read them, from the file and from the reader's thread (tiny
 // blocks, a queue of one). Any input must end in a value or an ErroXML, and
 // the two ways must agree: the thread refuses exactly what the check refuses,
-// with its message, and otherwise hands out the same records and hash.
+// with its message, and otherwise hands out the same records and hash. The
+// quick reading is also compared with the full XML reader directly: it
+// completes only documents the full reader accepts, with the same events,
+// and of any other well-formed document hands on a prefix of them.
 #include "sync/LeitorXML.h"
 #include "sync/UDMSincronizar.h"
+#include "sync/VarreduraXML.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -45,6 +51,62 @@ void falha(const char* o_que) {
     std::abort();
 }
 
+// Events as text, texts between two tags joined.
+struct Eventos : kivaro::EventosXML {
+    void inicio(QStringView nome) override {
+        juntar();
+        lista << QStringLiteral("S:") + nome.toString();
+    }
+    void texto(QStringView t) override { pendente += t; }
+    void fim() override {
+        juntar();
+        lista << QStringLiteral("E");
+    }
+    void juntar() {
+        if (!pendente.isEmpty()) lista << QStringLiteral("T:") + pendente;
+        pendente.clear();
+    }
+    QStringList lista;
+    QString pendente;
+};
+
+void compararVarredura(const QByteArray& doc) {
+    QXmlStreamReader xml(doc);
+    Eventos completo;
+    int profundidade = 0, raizes = 0;
+    bool aceito = true;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            raizes += profundidade == 0;
+            if (++profundidade > kivaro::kProfundidadeMaximaArquivo) aceito = false;
+            completo.inicio(xml.name());
+            break;
+        case QXmlStreamReader::EndElement:
+            --profundidade;
+            completo.fim();
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (profundidade > 0) completo.texto(xml.text());
+            break;
+        case QXmlStreamReader::DTD: aceito = false; break;
+        default: break;
+        }
+        if (!aceito) break;
+    }
+    aceito = aceito && !xml.hasError() && raizes == 1;
+    QBuffer b;
+    b.setData(doc);
+    b.open(QIODevice::ReadOnly);
+    Eventos rapido;
+    const kivaro::Varredura v = kivaro::VarrerXML(b, rapido, kivaro::kProfundidadeMaximaArquivo);
+    if (v.completa && !aceito) falha("varredura completou um documento recusado");
+    if (v.completa && rapido.lista != completo.lista) falha("varredura: eventos");
+    if (!v.completa && aceito && rapido.lista != completo.lista.mid(0, rapido.lista.size()))
+        falha("varredura: prefixo");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tam) {
@@ -55,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tam) {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
         f.write(reinterpret_cast<const char*>(dados), static_cast<qint64>(tam));
     }
+    compararVarredura(QByteArray(reinterpret_cast<const char*>(dados), static_cast<qsizetype>(tam)));
     int filhos = 0;
     const QString verificado = kivaro::VerificarXML(caminho, &filhos);
     QString hash, erroDoArquivo;

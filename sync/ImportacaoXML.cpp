@@ -382,7 +382,11 @@ namespace {
 // A routine that reads the record whole.
 template <class F>
 std::function<void(LeitorXML&)> inteira(F f) {
-    return [f](LeitorXML& l) { f(l.lerElemento()); };
+    return [f](LeitorXML& l) {
+        NoXML no = l.lerElemento();
+        f(no);
+        l.devolver(std::move(no));
+    };
 }
 } // namespace
 
@@ -1234,7 +1238,9 @@ void TDMSincronizar::registroTabPreco(LeitorXML& leitor) {
                         continue;
                     }
                     achou = true;
-                    itemTabPreco(tabela, leitor.lerElemento());
+                    NoXML item = leitor.lerElemento();
+                    itemTabPreco(tabela, item);
+                    leitor.devolver(std::move(item));
                     cmd_->marco();
                 }
                 continue;

@@ -1,5 +1,7 @@
 #include "sync/LeitorXML.h"
 
+#include "sync/VarreduraXML.h"
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,9 +17,16 @@
 
 namespace kivaro {
 
+namespace {
+// (Inline: a record's fields are looked up by name for every row imported.)
+inline bool mesmoNome(const QString& a, QStringView b) {
+    return a.size() == b.size() && std::memcmp(a.constData(), b.data(), static_cast<size_t>(b.size()) * sizeof(QChar)) == 0;
+}
+} // namespace
+
 const NoXML* NoXML::filho(QStringView sNome) const {
     for (const NoXML& f : filhos)
-        if (f.nome == sNome) return &f;
+        if (mesmoNome(f.nome, sNome)) return &f;
     return nullptr;
 }
 
@@ -28,7 +37,7 @@ QString NoXML::valor(QStringView sNome) const {
 
 int NoXML::indice(QStringView sNome) const {
     for (size_t i = 0; i < filhos.size(); ++i)
-        if (filhos[i].nome == sNome) return static_cast<int>(i);
+        if (mesmoNome(filhos[i].nome, sNome)) return static_cast<int>(i);
     return -1;
 }
 
@@ -416,12 +425,42 @@ private:
 
 namespace {
 
+// Counts down the starts and ends already handed on: true while there are some.
+bool pular(qint64& marcas) {
+    if (marcas == 0) return false;
+    --marcas;
+    return true;
+}
+
+// The quick reading's events as the check writes them: texts directly in the
+// root (between the records) are never read.
+class VarreduraParaCopia : public EventosXML {
+public:
+    explicit VarreduraParaCopia(EscritaCopia& escrita) : escrita_(escrita) {}
+    void inicio(QStringView nome) override {
+        ++profundidade_;
+        escrita_.inicio(nome);
+    }
+    void texto(QStringView t) override {
+        if (profundidade_ > 1) escrita_.texto(t);
+    }
+    void fim() override {
+        --profundidade_;
+        escrita_.fim();
+    }
+
+private:
+    EscritaCopia& escrita_;
+    int profundidade_ = 0;
+};
+
 // The whole-file check, on the file's bytes as `arquivo` gives them; with
 // `escrita`, the elements and texts are written there as they are read (its
 // end mark is the caller's). `parar`, when set, ends the check early with a
-// meaningless result.
+// meaningless result. The first `pularMarcas` starts and ends, and the texts
+// before them, are not written (a quick reading handed them on already).
 QString verificar(QIODevice& arquivo, int* qtdeFilhosRaiz, EscritaCopia* escrita,
-                  const std::atomic<bool>* parar = nullptr) {
+                  const std::atomic<bool>* parar = nullptr, qint64 pularMarcas = 0) {
     const std::unique_ptr<QIODevice> convertido = fonte(arquivo);
     QXmlStreamReader xml(convertido ? convertido.get() : &arquivo);
     int profundidade = 0, filhos = 0, raizes = 0;
@@ -438,16 +477,16 @@ QString verificar(QIODevice& arquivo, int* qtdeFilhosRaiz, EscritaCopia* escrita
                     .arg(xml.lineNumber())
                     .arg(xml.columnNumber());
             }
-            if (escrita) escrita->inicio(xml.name());
+            if (escrita && !pular(pularMarcas)) escrita->inicio(xml.name());
             break;
         case QXmlStreamReader::EndElement:
             --profundidade;
-            if (escrita) escrita->fim();
+            if (escrita && !pular(pularMarcas)) escrita->fim();
             break;
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
             // Text between the records is never read.
-            if (escrita && profundidade > 1) escrita->texto(xml.text());
+            if (escrita && profundidade > 1 && pularMarcas == 0) escrita->texto(xml.text());
             break;
         case QXmlStreamReader::DTD:
             // The company's files never carry a document type: one that does
@@ -494,6 +533,7 @@ struct LeitorXML::Paralelo {
     bool terminado = false;   // the thread has nothing more to hand over
     QString erro, hash;       // its outcome, once terminado
     bool fimLido = false;     // the reader took the end mark
+    std::vector<NoXML> devolvidos;  // records given back, freed by the thread
     std::thread thread;
 
     ~Paralelo() {
@@ -512,25 +552,51 @@ struct LeitorXML::Paralelo {
         if (parar.load()) throw Parado{};
         if (descartar) return;
         fila.push_back({std::move(dados), std::move(prontos), lidos});
+        std::vector<NoXML> livres;
+        livres.swap(devolvidos);
         l.unlock();
         temBloco.notify_one();
+    }
+
+    // (reader) Records done with, for the thread to free with its next block.
+    void devolver(std::vector<NoXML>& nos) {
+        const std::lock_guard l(m);
+        if (devolvidos.empty()) devolvidos.swap(nos);
+        else std::move(nos.begin(), nos.end(), std::back_inserter(devolvidos));
+        nos.clear();
     }
 
     void rodar(const QString& caminho) {
         QString sErro, sHash;
         try {
-            const std::unique_ptr<QFile> f = abrir(caminho);
-            LeituraContada contada(f.get(), opcoes.hash);
+            std::unique_ptr<QFile> f = abrir(caminho);
+            auto contada = std::make_unique<LeituraContada>(f.get(), opcoes.hash);
             EscritaCopia escrita(
                 [&](QByteArray& b, std::vector<NoXML>& prontos) {
-                    entregar(b, prontos, contada.lidos());
+                    entregar(b, prontos, contada->lidos());
                     return true;
                 },
                 opcoes.bytesPorBloco, true);
-            sErro = verificar(contada, nullptr, &escrita, &parar);
+            // The company's files are read by the quick reading; where it
+            // gives up (anything outside its subset, or a fault), the file is
+            // read again from its start by the full reader, which goes on
+            // past what was handed on and tells the fault as the check does.
+            Varredura v;
+            {
+                const std::unique_ptr<QIODevice> convertido = fonte(*contada);
+                VarreduraParaCopia destino(escrita);
+                v = VarrerXML(convertido ? *convertido : *contada, destino, kProfundidadeMaximaArquivo, &parar);
+            }
             if (parar.load()) throw Parado{};
+            if (!v.completa) {
+                contada.reset();
+                f = abrir(caminho);
+                contada = std::make_unique<LeituraContada>(f.get(), opcoes.hash);
+                sErro = verificar(*contada, nullptr, &escrita, &parar, v.marcas);
+                if (parar.load()) throw Parado{};
+            }
             if (sErro.isEmpty()) {
-                sHash = contada.hash();
+                sHash = contada->hash();
                 escrita.terminar();
             }
         } catch (const Parado&) {
@@ -813,6 +879,12 @@ NoXML LeitorXML::lerElemento() {
         case Evento::FimDocumento: conferir(); throw ErroXML(QStringLiteral("Fim inesperado do documento"));
         }
     }
+}
+
+void LeitorXML::devolver(NoXML&& no) {
+    if (!paralelo_) return;
+    devolvidos_.push_back(std::move(no));
+    if (devolvidos_.size() >= 512) paralelo_->devolver(devolvidos_);
 }
 
 void LeitorXML::pular() {

@@ -98,6 +98,10 @@ public:
     QStringView nome() const { return nome_; }
     // Reads the element just reached, whole, with its children.
     NoXML lerElemento();
+    // Takes back a record read, done with: read on a thread of its own, the
+    // thread that built the record frees it, so that the importing thread
+    // spends nothing on it (elsewhere it is simply freed).
+    void devolver(NoXML&& no);
     // Skips the element just reached.
     void pular();
     // Checks that the rest of the file is well formed.
@@ -158,6 +162,8 @@ private:
         bool textoDado = false;
     };
     std::vector<Dentro> dentro_;
+    // Records given back, not yet handed to the thread.
+    std::vector<NoXML> devolvidos_;
     // The thread reading the file (see LeitorXML.cpp).
     struct Paralelo;
     std::unique_ptr<Paralelo> paralelo_;
