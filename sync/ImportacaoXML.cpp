@@ -26,21 +26,30 @@ namespace {
 
 const QString NULO = QStringLiteral("NULL");
 
-bool branco(const QString& s) { return s.trimmed().isEmpty(); }
+bool branco(QStringView s) { return s.trimmed().isEmpty(); }
 // Blanks or the files' word for no value.
 bool semValor(const QString& s) {
     return branco(s) || s.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
 }
-// A character StringXML replaces.
-bool trocadoLento(char16_t c) {
+// What StringXML puts in place of a character it replaces; nullptr for any other.
+const char16_t* trocaDe(char16_t c) {
     switch (c) {
-    case u'&': case u'<': case u'>': case u'"': case u'\'': case u'`': case u',': case u'{': case u'}': case u'[':
-    case u']': case u'\u00B4': case u'\u00BA': case u'\u00A8': case u'\u00AA': case u'\u00E6': case u'\u00C6':
-    case u'\u00F8': case u'\u00A3': case u'\u00D8': case u'\u0192': case u'\u00BF': case u'\u00AE': case u'\u00BD':
-    case u'\u00BC': case u'\u00DF': case u'\u00B5': case u'\u00FE': case u'\u00FD': case u'\u00DD': return true;
-    default: return false;
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    case u'"': return u"&quot;";
+    case u'\'': return u"&apos;";
+    case u',': case u'\u00BA': case u'\u00A8': case u'\u00AA': return u".";
+    case u'{': case u'[': return u"(";
+    case u'}': case u']': return u")";
+    case u'`': case u'\u00B4': case u'\u00E6': case u'\u00C6': case u'\u00F8': case u'\u00A3': case u'\u00D8':
+    case u'\u0192': case u'\u00BF': case u'\u00AE': case u'\u00BD': case u'\u00BC': case u'\u00DF': case u'\u00B5':
+    case u'\u00FE': case u'\u00FD': case u'\u00DD': return u" ";
+    default: return nullptr;
     }
 }
+// A character StringXML replaces.
+bool trocadoLento(char16_t c) { return trocaDe(c) != nullptr; }
 // The same, by a table for the first 256 characters (every text of a file
 // goes through it).
 bool trocado(char16_t c) {
@@ -52,11 +61,23 @@ bool trocado(char16_t c) {
     return c < 256 ? tabela[c] : trocadoLento(c);
 }
 // StringXML(s, 0). Most texts hold none of the characters it replaces; those
-// are given back as they are, without its thirty passes over the text.
+// are given back as they are. The others are written in one pass instead of
+// its thirty: its replacements are of single characters, and none of them
+// holds a character replaced after it, so each character maps on its own.
 QString limpo(const QString& s) {
-    for (QChar c : s)
-        if (trocado(c.unicode())) return StringXML(s, 0);
-    return branco(s) ? NULO : s;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && !trocado(s[i].unicode())) ++i;
+    if (i == n) return branco(s) ? NULO : s;
+    QString r;
+    r.reserve(n + 16);
+    r.append(s.constData(), i);
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (const char16_t* t = trocado(c) ? trocaDe(c) : nullptr) r.append(QStringView(t));
+        else r.append(QChar(c));
+    }
+    return branco(r) ? NULO : r;
 }
 // FloatNullXML(s); a text without a comma is given back as it is.
 QString numero(const QString& s) {

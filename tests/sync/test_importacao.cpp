@@ -1,6 +1,8 @@
 // The import of the download files: small input files → the rows they leave.
 #include "ImportacaoTeste.h"
 
+#include "common/UFuncoesXML.h"
+
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <sqlite3.h>
@@ -228,6 +230,29 @@ TEST_F(Importacao, CamposDoClienteEmQualquerOrdem) {
         }
         executarSQL("DELETE FROM CAD0011");
     }
+}
+
+// Names are stored as StringXML leaves them: every character it replaces, in
+// any mix, and a text left blank by it stored as no value.
+TEST_F(Importacao, NomesGuardadosComoStringXMLDeixa) {
+    const QStringList nomes{
+        "Gomes & Filhos", "<b>negrito</b>", "a\"b'c", "x,y, z", "{[( )]}", QString::fromUtf8("´`º¨ª"),
+        QString::fromUtf8("æÆøØ£ƒ¿®½¼ßµþýÝ"), QString::fromUtf8("´`"), "&amp; &lt;", QString::fromUtf8("Ação Çedilha"),
+        "  ", "", "sem troca", QString::fromUtf8("& no início, ´ no meio e } no fim")};
+    QString arquivo;
+    for (int i = 0; i < nomes.size(); ++i)
+        arquivo += QStringLiteral("<cliente><codigo>%1</codigo><nome>%2</nome><cnpjcpf>%3</cnpjcpf></cliente>")
+                       .arg(i + 1)
+                       .arg(nomes[i].toHtmlEscaped())
+                       .arg(10000 + i);
+    xml("CAD0011.XML", arquivo);
+    ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+    QStringList esperadas;
+    for (int i = 0; i < nomes.size(); ++i) {
+        const QString limpo = StringXML(nomes[i], 0);
+        esperadas << QStringLiteral("%1|%2").arg(i + 1).arg(limpo == QLatin1String("NULL") ? QStringLiteral("~") : limpo);
+    }
+    EXPECT_EQ(linhas("SELECT CLIENTE, NOME FROM CAD0011 ORDER BY CLIENTE"), esperadas);
 }
 
 TEST_F(Importacao, ClienteComCnpjDeLetrasEncontraOCadastroDoPC) {
