@@ -79,6 +79,17 @@ QString limpo(const QString& s) {
     }
     return branco(r) ? NULO : r;
 }
+// TiraMask(s) ("." "-" "/" removed) in one pass; a text without them is
+// given back as it is.
+QString semMascara(const QString& s) {
+    auto mascara = [](QChar c) { return c == u'.' || c == u'-' || c == u'/'; };
+    if (std::none_of(s.cbegin(), s.cend(), mascara)) return s;
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s)
+        if (!mascara(c)) r.append(c);
+    return r;
+}
 // FloatNullXML(s); a text without a comma is given back as it is.
 QString numero(const QString& s) {
     if (!s.isEmpty() && !s.contains(QLatin1Char(','))) return s;
@@ -755,7 +766,7 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
     const QString tabela = CadastraAtualizaTabPreco(true, no);
     // Customers are matched by their tax number in the form in which it is
     // stored: without punctuation, letters (lettered CNPJs) in upper case.
-    const QString digitos = TiraMask(cnpj).toUpper();
+    const QString digitos = semMascara(cnpj).toUpper();
     qlonglong atual = 0;
     {
         ComandoPreparado& q =
@@ -797,7 +808,7 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
     e->texto(k + 2, limpo(campo[kFantasia]));
     data(*e, k + 3, campo[kNascimento]);
     e->texto(k + 4, digitos);
-    e->texto(k + 5, TiraMask(campo[kRgIe]));
+    e->texto(k + 5, semMascara(campo[kRgIe]));
     e->texto(k + 6, limpo(campo[kTipoPessoa]));
     e->texto(k + 7, limpo(campo[kEmail]));
     e->texto(k + 8, limpo(campo[kPgInternet]));
@@ -945,11 +956,20 @@ QString TDMSincronizar::CadastraAtualizaColecao(const NoXML& no) {
 }
 
 QString TDMSincronizar::CadastraAtualizaCor(const NoXML& no) {
-    const QString codigo = no.valor(u"codcor");
+    static constexpr std::array<QStringView, 2> nomes{u"codcor", u"cornome"};
+    const Campos<2> campo(no, nomes);
+    const QString& codigo = campo[0];
     if (branco(codigo)) return NULO;
     ComandosImportacao& c = *cmd_;
-    const QString nome = no.valor(u"cornome");
-    const QString chave = QStringLiteral("CAD0003|") + codigo + QChar(0x1f) + nome;
+    const QString& nome = campo[1];
+    // The key in a buffer kept between calls: a product file lists the same
+    // colours for every product.
+    QString& chave = chaveFeito_;
+    chave.resize(0);
+    chave += u"CAD0003|";
+    chave += codigo;
+    chave += QChar(0x1f);
+    chave += nome;
     if (feitos_.value(chave) >= 2) return resultado(codigo);
     ++feitos_[chave];
     const QVariant achado = c.valor(QStringLiteral("SELECT CODIGO FROM CAD0003 WHERE CODIGO = ?"), {codigo});
@@ -966,7 +986,10 @@ QString TDMSincronizar::CadastraAtualizaTamanho(const NoXML& no) {
     const QString codigo = no.valor(u"codtamanho");
     if (branco(codigo)) return NULO;
     ComandosImportacao& c = *cmd_;
-    const QString chave = QStringLiteral("CAD0004|") + codigo;
+    QString& chave = chaveFeito_;
+    chave.resize(0);
+    chave += u"CAD0004|";
+    chave += codigo;
     if (feitos_.value(chave) >= 2) return resultado(codigo);
     ++feitos_[chave];
     const QVariant achado = c.valor(QStringLiteral("SELECT CODIGO FROM CAD0004 WHERE CODIGO = ?"), {codigo});

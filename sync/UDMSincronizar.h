@@ -234,6 +234,7 @@ private:
     // Look-ups and upserts already done in the current file, whose repetition
     // with the same values would change nothing.
     QHash<QString, int> feitos_;
+    QString chaveFeito_;  // the key of feitos_ being looked up
     QHash<QString, bool> existe_;
     QHash<QString, QPair<QString, QString>> cidades_;
     // The codes of one product in one catalogue table (its colours or its
