@@ -1045,12 +1045,37 @@ int ContarFilhosRaiz(const QString& sCaminho) {
                 }
                 break;
             case Estado::TagFim:
-                if (c == '>') {
-                    estado = Estado::Texto;
-                    if (profundidade > 0) --profundidade;
+                if (c != '>') {
+                    // Straight to the tag's end.
+                    const void* m = std::memchr(p, '>', static_cast<size_t>(fim - p));
+                    if (!m) {
+                        p = fim;
+                        break;
+                    }
+                    p = static_cast<const char*>(m) + 1;
                 }
+                estado = Estado::Texto;
+                if (profundidade > 0) --profundidade;
                 break;
             case Estado::TagInicio:
+                if (!aspas && c != '>' && c != '"' && c != '\'') {
+                    // Straight to the tag's end when no attribute value
+                    // (which may hold a '>') comes before it.
+                    const char* ate = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(fim - p)));
+                    const char* lim = ate ? ate : fim;
+                    const auto n = static_cast<size_t>(lim - p);
+                    if (!std::memchr(p, '"', n) && !std::memchr(p, '\'', n)) {
+                        anterior = lim > p ? lim[-1] : c;
+                        p = lim;
+                        if (!ate) break;
+                        ++p;
+                        estado = Estado::Texto;
+                        if (profundidade == 1) ++filhos;
+                        if (anterior != '/') ++profundidade;
+                        else if (profundidade == 0) return filhos;  // an empty root
+                        break;
+                    }
+                }
                 if (aspas) {
                     if (c == aspas) aspas = 0;
                 } else if (c == '"' || c == '\'') {
