@@ -218,6 +218,10 @@ enum Comando : int {
     kClienteReceber,
     kProdutoBusca,
     kProdutoInserir,
+    kHistoricoBusca,
+    kHistoricoMaximo,
+    kHistoricoInserir,
+    kHistoricoAtualizar,
     kProdutoAtualizar,
     kProdutoCoresDesligar,
     kProdutoCorBusca,
@@ -716,20 +720,25 @@ QString TDMSincronizar::CadastraAtualizaHistoricoPedido(const NoXML& no) {
     const QString codigo = no.valor(u"codigo");
     if (branco(codigo)) return NULO;
     ComandosImportacao& c = *cmd_;
-    const QStringList campos{QStringLiteral("DATA"), QStringLiteral("STATUS"), QStringLiteral("CODPEDPARCIAL"),
-                             QStringLiteral("VLRFATURADO")};
-    const QVariantList valores{data(no.valor(u"data")), limpo(no.valor(u"codstatus")), limpo(no.valor(u"codpedparcial")),
-                               numero(no.valor(u"vlrfaturado"))};
-    const TiposCampos tipos{tpDate, tpNumeric, tpNumeric, tpNumeric};
-    const QVariant achado =
-        c.valor(QStringLiteral("SELECT CODPEDIDO FROM CAD0125 WHERE CODPEDIDO = ?"), {codigo});
-    if (achado.isNull()) {
-        const qlonglong novo =
-            c.valor(QStringLiteral(" SELECT COALESCE(MAX( CODIGO), 0 ) AS MAXIMO FROM CAD0125"), {}).toLongLong() + 1;
-        c.inserir(QStringLiteral("CAD0125"), QStringList{QStringLiteral("CODIGO"), QStringLiteral("CODPEDIDO")} + campos,
-                  QVariantList{novo, codigo} + valores, TiposCampos{tpNumeric, tpNumeric, tpDate, tpNumeric, tpNumeric, tpNumeric});
+    // (Statements kept for the file: it holds a row per order of the
+    // representative's history.)
+    static const QStringList campos{QStringLiteral("DATA"), QStringLiteral("STATUS"), QStringLiteral("CODPEDPARCIAL"),
+                                    QStringLiteral("VLRFATURADO")};
+    static const TiposCampos tipos{tpDate, tpNumeric, tpNumeric, tpNumeric};
+    const QVariant vData = data(no.valor(u"data"));
+    const QString status = limpo(no.valor(u"codstatus")), parcial = limpo(no.valor(u"codpedparcial")),
+                  faturado = numero(no.valor(u"vlrfaturado"));
+    if (!buscar(c, kHistoricoBusca, QStringLiteral("SELECT CODPEDIDO FROM CAD0125 WHERE CODPEDIDO = ?"), {codigo})) {
+        QVariant maximo;
+        buscar(c, kHistoricoMaximo, QStringLiteral(" SELECT COALESCE(MAX( CODIGO), 0 ) AS MAXIMO FROM CAD0125"), {},
+               &maximo);
+        static const QStringList todos = QStringList{QStringLiteral("CODIGO"), QStringLiteral("CODPEDIDO")} + campos;
+        static const TiposCampos tiposTodos{tpNumeric, tpNumeric, tpDate, tpNumeric, tpNumeric, tpNumeric};
+        gravar(c.insercao(kHistoricoInserir, QStringLiteral("CAD0125"), todos, tiposTodos),
+               {maximo.toLongLong() + 1, codigo, vData, status, parcial, faturado});
     } else {
-        c.atualizar(QStringLiteral("CAD0125"), campos, valores, tipos, {QStringLiteral("CODPEDIDO")}, {codigo});
+        gravar(c.atualizacao(kHistoricoAtualizar, QStringLiteral("CAD0125"), campos, tipos, {QStringLiteral("CODPEDIDO")}),
+               {vData, status, parcial, faturado}, {codigo});
     }
     return resultado(codigo);
 }

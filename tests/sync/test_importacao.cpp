@@ -632,6 +632,15 @@ TEST_F(Importacao, HistoricoRepetidoFicaNumaLinha) {
     ASSERT_TRUE(dm->XMLDOWNHistoricoPedido());
     EXPECT_EQ(linhas("SELECT CODIGO, CODPEDIDO, DATA, STATUS, VLRFATURADO FROM CAD0125 ORDER BY CODIGO"),
               (QStringList{"1|55|2024-03-05|3|99.9", "2|56|2024-04-02|4|~"}));
+    // Odd values are stored as the storing rules store them, on insert and on update.
+    const char* estranho = "<pedido><codigo>%1</codigo><data>NULL</data><codstatus> 2 </codstatus>"
+                           "<codpedparcial>null</codpedparcial><vlrfaturado>1,50</vlrfaturado></pedido>";
+    xml("CAD0125.XML", QString::fromLatin1(estranho).arg(57) + QString::fromLatin1(estranho).arg(56));
+    ASSERT_TRUE(dm->XMLDOWNHistoricoPedido()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODIGO, CODPEDIDO, typeof(CODPEDIDO), DATA, STATUS, typeof(STATUS), CODPEDPARCIAL, "
+                     "VLRFATURADO, typeof(VLRFATURADO) FROM CAD0125 ORDER BY CODIGO"),
+              (QStringList{"1|55|integer|2024-03-05|3|integer|~|99.9|real", "2|56|integer|~|2|integer|~|1.5|real",
+                           "3|57|integer|~|2|integer|~|1.5|real"}));
 }
 
 // Each bad file stays in the folder, leaves its tables as they were, names
