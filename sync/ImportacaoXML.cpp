@@ -1085,8 +1085,11 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
             const QString codcor = cor.valor(u"codcor");
             if (!temCodigo(codigos, kProdutoCorBusca, QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ?"),
                            codcor)) {
-                gravar(c.insercao(kProdutoCorInserir, QStringLiteral("CAD0031"), cc, tc),
-                       {produto, codcor, limpo(cor.valor(u"ativo"))});
+                EscritaImportacao& w = c.insercao(kProdutoCorInserir, QStringLiteral("CAD0031"), cc, tc);
+                w.valor(0, produto);
+                w.texto(1, codcor);
+                w.texto(2, limpo(cor.valor(u"ativo")));
+                w.executar();
                 inserido(codigos, codcor);
             } else {
                 gravar(c.atualizacao(kProdutoCorAtualizar, QStringLiteral("CAD0031"), cAtivo, S1,
@@ -1110,8 +1113,12 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
             const QString codtam = tam.valor(u"codtamanho");
             if (!temCodigo(codigos, kProdutoTamBusca, QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ?"),
                            codtam)) {
-                gravar(c.insercao(kProdutoTamInserir, QStringLiteral("CAD0007"), ct, tt),
-                       {codtam, produto, limpo(tam.valor(u"ativo")), ordem});
+                EscritaImportacao& w = c.insercao(kProdutoTamInserir, QStringLiteral("CAD0007"), ct, tt);
+                w.texto(0, codtam);
+                w.valor(1, produto);
+                w.texto(2, limpo(tam.valor(u"ativo")));
+                w.inteiro(3, ordem);
+                w.executar();
                 inserido(codigos, codtam);
             } else {
                 gravar(c.atualizacao(kProdutoTamAtualizar, QStringLiteral("CAD0007"), ctA, ttA,
