@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <charconv>
 #include <cmath>
 
 namespace kivaro::gravacao {
@@ -14,6 +15,7 @@ namespace {
 bool ehDigito(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
 bool textoNulo(QStringView s, Nulo nulo) {
+    if (s.size() != 4) return false;
     return nulo == Nulo::QualquerCaixa ? s.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0
                                        : s == QLatin1String("NULL");
 }
@@ -43,9 +45,16 @@ QDateTime dataHora(const QVariant& v) {
 
 namespace {
 
+// s.trimmed(); most texts have no blanks at either end and are given back as
+// they are, without the call.
+QStringView aparado(QStringView s) {
+    if (s.isEmpty() || (!s.front().isSpace() && !s.back().isSpace())) return s;
+    return s.trimmed();
+}
+
 // The number a text holds, as numeroDeTexto reads it; false when it holds none.
 bool numeroDe(QStringView texto, Gravavel& g) {
-    QStringView t = texto.trimmed();
+    QStringView t = aparado(texto);
     // Digits, one decimal mark ("." or ","), an optional exponent.
     qsizetype i = 0;
     if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
@@ -101,7 +110,16 @@ bool numeroDe(QStringView texto, Gravavel& g) {
         p[k] = c == u',' ? '.' : static_cast<char>(c);
     }
     p[t.size()] = '\0';
-    const double d = QByteArray::fromRawData(p, t.size()).toDouble(&ok);
+    // Both readings round correctly: the quicker one is taken for a normal
+    // number, Qt's for anything else (zero, out of range, a sign "+").
+    double d = 0;
+    const auto [fim, erro] = std::from_chars(p, p + t.size(), d);
+    if (erro == std::errc() && fim == p + t.size() && std::isnormal(d)) {
+        g.forma = Gravavel::Real;
+        g.real = d;
+        return true;
+    }
+    d = QByteArray::fromRawData(p, t.size()).toDouble(&ok);
     if (!ok || !std::isfinite(d)) return false;
     g.forma = Gravavel::Real;
     g.real = d;
@@ -154,7 +172,7 @@ void deTexto(QStringView s, TDataType tipo, Nulo nulo, Gravavel& g) {
         g.texto = s;
         return;
     case tpNumeric: {
-        const QStringView t = s.trimmed();
+        const QStringView t = aparado(s);
         if (t.isEmpty() || textoNulo(t, Nulo::QualquerCaixa)) return;
         if (!numeroDe(t, g)) throw ErroBanco(QStringLiteral("Valor numérico inválido: ") + s.toString());
         return;

@@ -663,6 +663,18 @@ bool ComandoPreparado::consultar(QVariant* primeira) {
     return linha;
 }
 
+std::vector<std::string> ComandoPreparado::textos() {
+    std::vector<std::string> r;
+    int passo = SQLITE_ROW;
+    while ((passo = sqlite3_step(st_)) == SQLITE_ROW) {
+        if (sqlite3_column_type(st_, 0) != SQLITE_TEXT) continue;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, 0));
+        r.emplace_back(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st_, 0)));
+    }
+    terminarPasso(passo);
+    return r;
+}
+
 bool emTransacao() {
     sqlite3* h = handle(conexao());
     return h && sqlite3_get_autocommit(h) == 0;

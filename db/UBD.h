@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -173,6 +174,10 @@ public:
     // first column goes to `primeira` (as Consulta::valor gives it) when given.
     // The statement is reset at once. Throws ErroBanco.
     bool consultar(QVariant* primeira = nullptr);
+    // Runs what was bound to its end: the first column of every row that holds
+    // a text, as the database stores it (UTF-8 bytes), in the order of the
+    // rows. The statement is reset at once. Throws ErroBanco.
+    std::vector<std::string> textos();
 
 private:
     void terminarPasso(int r);

@@ -14,7 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace kivaro {
 
@@ -22,21 +26,30 @@ namespace {
 
 const QString NULO = QStringLiteral("NULL");
 
-bool branco(const QString& s) { return s.trimmed().isEmpty(); }
+bool branco(QStringView s) { return s.trimmed().isEmpty(); }
 // Blanks or the files' word for no value.
 bool semValor(const QString& s) {
     return branco(s) || s.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
 }
-// A character StringXML replaces.
-bool trocadoLento(char16_t c) {
+// What StringXML puts in place of a character it replaces; nullptr for any other.
+const char16_t* trocaDe(char16_t c) {
     switch (c) {
-    case u'&': case u'<': case u'>': case u'"': case u'\'': case u'`': case u',': case u'{': case u'}': case u'[':
-    case u']': case u'\u00B4': case u'\u00BA': case u'\u00A8': case u'\u00AA': case u'\u00E6': case u'\u00C6':
-    case u'\u00F8': case u'\u00A3': case u'\u00D8': case u'\u0192': case u'\u00BF': case u'\u00AE': case u'\u00BD':
-    case u'\u00BC': case u'\u00DF': case u'\u00B5': case u'\u00FE': case u'\u00FD': case u'\u00DD': return true;
-    default: return false;
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    case u'"': return u"&quot;";
+    case u'\'': return u"&apos;";
+    case u',': case u'\u00BA': case u'\u00A8': case u'\u00AA': return u".";
+    case u'{': case u'[': return u"(";
+    case u'}': case u']': return u")";
+    case u'`': case u'\u00B4': case u'\u00E6': case u'\u00C6': case u'\u00F8': case u'\u00A3': case u'\u00D8':
+    case u'\u0192': case u'\u00BF': case u'\u00AE': case u'\u00BD': case u'\u00BC': case u'\u00DF': case u'\u00B5':
+    case u'\u00FE': case u'\u00FD': case u'\u00DD': return u" ";
+    default: return nullptr;
     }
 }
+// A character StringXML replaces.
+bool trocadoLento(char16_t c) { return trocaDe(c) != nullptr; }
 // The same, by a table for the first 256 characters (every text of a file
 // goes through it).
 bool trocado(char16_t c) {
@@ -48,17 +61,98 @@ bool trocado(char16_t c) {
     return c < 256 ? tabela[c] : trocadoLento(c);
 }
 // StringXML(s, 0). Most texts hold none of the characters it replaces; those
-// are given back as they are, without its thirty passes over the text.
+// are given back as they are. The others are written in one pass instead of
+// its thirty: its replacements are of single characters, and none of them
+// holds a character replaced after it, so each character maps on its own.
 QString limpo(const QString& s) {
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && !trocado(s[i].unicode())) ++i;
+    if (i == n) return branco(s) ? NULO : s;
+    QString r;
+    r.reserve(n + 16);
+    r.append(s.constData(), i);
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (const char16_t* t = trocado(c) ? trocaDe(c) : nullptr) r.append(QStringView(t));
+        else r.append(QChar(c));
+    }
+    return branco(r) ? NULO : r;
+}
+// TiraMask(s) ("." "-" "/" removed) in one pass; a text without them is
+// given back as it is.
+QString semMascara(const QString& s) {
+    auto mascara = [](QChar c) { return c == u'.' || c == u'-' || c == u'/'; };
+    if (std::none_of(s.cbegin(), s.cend(), mascara)) return s;
+    QString r;
+    r.reserve(s.size());
     for (QChar c : s)
-        if (trocado(c.unicode())) return StringXML(s, 0);
-    return branco(s) ? NULO : s;
+        if (!mascara(c)) r.append(c);
+    return r;
 }
 // FloatNullXML(s); a text without a comma is given back as it is.
 QString numero(const QString& s) {
     if (!s.isEmpty() && !s.contains(QLatin1Char(','))) return s;
     return FloatNullXML(s);
 }
+// The same bound to a column of a kept statement, without a copy of the text.
+void numero(EscritaImportacao& e, int i, const QString& s) {
+    if (!s.isEmpty() && !s.contains(QLatin1Char(','))) e.texto(i, s);
+    else e.texto(i, FloatNullXML(s));
+}
+// Two texts of the same characters (a null text is the empty one). The
+// texts compared here are a few characters long: compared in place.
+bool mesmoTexto(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+// A text as UTF-8 bytes, as a statement is given it, written into `buf`.
+std::string_view utf8(QStringView s, std::string& buf) {
+    buf.resize(static_cast<size_t>(s.size()));
+    const char16_t* u = s.utf16();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (u[i] >= 0x80) {
+            const QByteArray b = s.toUtf8();
+            buf.assign(b.constData(), static_cast<size_t>(b.size()));
+            break;
+        }
+        buf[static_cast<size_t>(i)] = static_cast<char>(u[i]);
+    }
+    return buf;
+}
+// The texts of a record's first children of the given names (a null text for
+// a name it lacks, as NoXML::valor gives), found in one pass over its
+// children. The fields of a file's records come in the same order every
+// time: each child is compared first with the name after the last one found.
+template <size_t N>
+class Campos {
+public:
+    Campos(const NoXML& no, const std::array<QStringView, N>& nomes) {
+        size_t achados = 0, proximo = 0;
+        for (const NoXML& f : no.filhos) {
+            size_t j = proximo < N && mesmoTexto(f.nome, nomes[proximo]) ? proximo : N;
+            for (size_t k = 0; j == N && k < N; ++k)
+                if (mesmoTexto(f.nome, nomes[k])) j = k;
+            if (j == N || textos_[j]) continue;
+            textos_[j] = &f.texto;
+            proximo = j + 1;
+            if (++achados == N) break;
+        }
+    }
+    const QString& operator[](size_t j) const { return textos_[j] ? *textos_[j] : nenhum(); }
+    bool tem(size_t j) const { return textos_[j] != nullptr; }
+
+private:
+    static const QString& nenhum() {
+        static const QString s;
+        return s;
+    }
+    std::array<const QString*, N> textos_{};
+};
 // A date; no date for an empty text, blanks or the files' "NULL".
 QVariant data(const QString& s) {
     if (semValor(s)) return QVariant();
@@ -82,20 +176,6 @@ qlonglong inteiro(const QString& s) {
     return ok ? n : 0;
 }
 QString texto(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-// A code written as the canonical digits of an integer (no sign "+", no
-// leading zero, no blanks): two such codes are equal exactly when their
-// numbers are, so answers about it may be kept by the number.
-bool inteiroCanonico(QStringView s, qlonglong& n) {
-    qsizetype i = s.startsWith(u'-') ? 1 : 0;
-    const qsizetype digitos = s.size() - i;
-    if (digitos < 1 || digitos > 18 || (s[i] == u'0' && (digitos > 1 || i == 1))) return false;
-    for (qsizetype k = i; k < s.size(); ++k)
-        if (s[k].unicode() < u'0' || s[k].unicode() > u'9') return false;
-    bool ok = false;
-    n = s.toLongLong(&ok);
-    return ok;
-}
-
 // A look-up kept by number: true when its first column holds a value (goes
 // to `achado` when given).
 bool buscar(ComandosImportacao& c, int n, const QString& sql, std::initializer_list<QVariant> valores,
@@ -203,10 +283,9 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     feitos_.clear();
     existe_.clear();
     cidades_.clear();
-    produtosPreco_.clear();
-    coresPreco_.clear();
-    tamanhosPreco_.clear();
-    outrosPreco_.clear();
+    catalogoPreco_.clear();
+    produtoPreco_ = QString();
+    catalogoAtual_ = nullptr;
     prazosExistem_.clear();
     const QString prefixo = QLatin1Char(' ') + sArquivo + QStringLiteral(": ");
     const QString nomeRegistro = sArquivo.toUpper();
@@ -667,12 +746,21 @@ QString TDMSincronizar::CadastraAtualizaHistoricoPedido(const NoXML& no) {
 // ---- Customers ------------------------------------------------------------------
 
 QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
-    const QString cnpj = no.valor(u"cnpjcpf");
+    // The record's fields, in the order the files write them.
+    enum {
+        kCodigo, kNome, kFantasia, kNascimento, kCnpj, kRgIe, kTipoPessoa, kEmail, kPgInternet, kLibCredito,
+        kLimiteCredito, kRepresCli, kPrazo, kObs, kBloqueado
+    };
+    static constexpr std::array<QStringView, 15> nomes{
+        u"codigo", u"nome", u"nomefantasia", u"dtnascfund", u"cnpjcpf", u"rgie", u"tipopessoa", u"email",
+        u"pginternet", u"libcredito", u"limitecredito", u"represcli", u"codprazo", u"obs", u"bloqueado"};
+    const Campos<15> campo(no, nomes);
+    const QString& cnpj = campo[kCnpj];
     if (branco(cnpj)) return NULO;
     ComandosImportacao& c = *cmd_;
     // Payment term: only one that exists.
     QString prazo = NULO;
-    if (const qlonglong iPrazo = inteiro(no.valor(u"codprazo")); iPrazo != 0) {
+    if (const qlonglong iPrazo = inteiro(campo[kPrazo]); iPrazo != 0) {
         auto it = prazosExistem_.find(iPrazo);
         if (it == prazosExistem_.end()) {
             ComandoPreparado& q = c.consulta(kClientePrazo, QStringLiteral("SELECT CODIGO FROM CAD0038 WHERE CODIGO = ?"));
@@ -687,7 +775,7 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
     const QString tabela = CadastraAtualizaTabPreco(true, no);
     // Customers are matched by their tax number in the form in which it is
     // stored: without punctuation, letters (lettered CNPJs) in upper case.
-    const QString digitos = TiraMask(cnpj).toUpper();
+    const QString digitos = semMascara(cnpj).toUpper();
     qlonglong atual = 0;
     {
         ComandoPreparado& q =
@@ -719,28 +807,28 @@ QString TDMSincronizar::CadastraAtualizaCliente(const NoXML& no) {
         e = &c.insercao(kClienteInserir, QStringLiteral("CAD0011"), camposInsercao, tiposInsercao);
         e->inteiro(0, codigo);
         k = 1;
-        e->texto(k, texto(no.valor(u"codigo")));
+        e->texto(k, texto(campo[kCodigo]));
     } else {
         e = &c.atualizacao(kClienteAtualizar, QStringLiteral("CAD0011"), campos, tipos, {QStringLiteral("CODIGO")});
-        e->texto(k, numero(no.valor(u"codigo")));
+        numero(*e, k, campo[kCodigo]);
         e->chave(0, codigo);
     }
-    e->texto(k + 1, limpo(no.valor(u"nome")));
-    e->texto(k + 2, limpo(no.valor(u"nomefantasia")));
-    data(*e, k + 3, no.valor(u"dtnascfund"));
+    e->texto(k + 1, limpo(campo[kNome]));
+    e->texto(k + 2, limpo(campo[kFantasia]));
+    data(*e, k + 3, campo[kNascimento]);
     e->texto(k + 4, digitos);
-    e->texto(k + 5, TiraMask(no.valor(u"rgie")));
-    e->texto(k + 6, limpo(no.valor(u"tipopessoa")));
-    e->texto(k + 7, limpo(no.valor(u"email")));
-    e->texto(k + 8, limpo(no.valor(u"pginternet")));
-    e->texto(k + 9, limpo(no.valor(u"libcredito")));
-    e->texto(k + 10, numero(no.valor(u"limitecredito")));
-    e->texto(k + 11, limpo(no.valor(u"represcli")));
+    e->texto(k + 5, semMascara(campo[kRgIe]));
+    e->texto(k + 6, limpo(campo[kTipoPessoa]));
+    e->texto(k + 7, limpo(campo[kEmail]));
+    e->texto(k + 8, limpo(campo[kPgInternet]));
+    e->texto(k + 9, limpo(campo[kLibCredito]));
+    numero(*e, k + 10, campo[kLimiteCredito]);
+    e->texto(k + 11, limpo(campo[kRepresCli]));
     e->texto(k + 12, prazo);
     e->texto(k + 13, tabela);
-    e->texto(k + 14, limpo(no.valor(u"obs")));
+    e->texto(k + 14, limpo(campo[kObs]));
     e->texto(k + 15, u"S");
-    e->texto(k + 16, limpo(no.valor(u"bloqueado")));
+    e->texto(k + 16, limpo(campo[kBloqueado]));
     e->executar();
 
     // Detail lists: a kind present in the record replaces the customer's rows
@@ -877,11 +965,20 @@ QString TDMSincronizar::CadastraAtualizaColecao(const NoXML& no) {
 }
 
 QString TDMSincronizar::CadastraAtualizaCor(const NoXML& no) {
-    const QString codigo = no.valor(u"codcor");
+    static constexpr std::array<QStringView, 2> nomes{u"codcor", u"cornome"};
+    const Campos<2> campo(no, nomes);
+    const QString& codigo = campo[0];
     if (branco(codigo)) return NULO;
     ComandosImportacao& c = *cmd_;
-    const QString nome = no.valor(u"cornome");
-    const QString chave = QStringLiteral("CAD0003|") + codigo + QChar(0x1f) + nome;
+    const QString& nome = campo[1];
+    // The key in a buffer kept between calls: a product file lists the same
+    // colours for every product.
+    QString& chave = chaveFeito_;
+    chave.resize(0);
+    chave += u"CAD0003|";
+    chave += codigo;
+    chave += QChar(0x1f);
+    chave += nome;
     if (feitos_.value(chave) >= 2) return resultado(codigo);
     ++feitos_[chave];
     const QVariant achado = c.valor(QStringLiteral("SELECT CODIGO FROM CAD0003 WHERE CODIGO = ?"), {codigo});
@@ -898,7 +995,10 @@ QString TDMSincronizar::CadastraAtualizaTamanho(const NoXML& no) {
     const QString codigo = no.valor(u"codtamanho");
     if (branco(codigo)) return NULO;
     ComandosImportacao& c = *cmd_;
-    const QString chave = QStringLiteral("CAD0004|") + codigo;
+    QString& chave = chaveFeito_;
+    chave.resize(0);
+    chave += u"CAD0004|";
+    chave += codigo;
     if (feitos_.value(chave) >= 2) return resultado(codigo);
     ++feitos_[chave];
     const QVariant achado = c.valor(QStringLiteral("SELECT CODIGO FROM CAD0004 WHERE CODIGO = ?"), {codigo});
@@ -955,22 +1055,47 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
     // Colours: all switched off, then those listed switched as sent.
     gravar(c.atualizacao(kProdutoCoresDesligar, QStringLiteral("CAD0031"), cAtivo, S1, {QStringLiteral("CODPRODUTO")}),
            {QStringLiteral("N")}, {produto});
+    // Whether the product has a row of that code in its colours or sizes: the
+    // product's codes are read at the first one asked (a list has a handful),
+    // those inserted meanwhile added; a code is compared as the column
+    // compares a bound text with its texts (byte for byte).
+    std::string codigoUtf8;
+    auto temCodigo = [&](std::optional<std::vector<std::string>>& codigos, int consulta, const QString& sql,
+                         const QString& codigo) {
+        if (!codigos) {
+            ComandoPreparado& q = c.consulta(consulta, sql);
+            q.vincular(1, produto);
+            codigos = q.textos();
+            std::sort(codigos->begin(), codigos->end());
+        }
+        return std::binary_search(codigos->begin(), codigos->end(), utf8(codigo, codigoUtf8));
+    };
+    auto inserido = [&](std::optional<std::vector<std::string>>& codigos, const QString& codigo) {
+        const std::string_view u = utf8(codigo, codigoUtf8);
+        codigos->insert(std::lower_bound(codigos->begin(), codigos->end(), u), std::string(u));
+    };
     if (auto [cores, i0] = lista(u"cores", u"cor"); i0 >= 0) {
         static const QStringList cc{QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")};
         static const TiposCampos tc{tpNumeric, tpString, tpString};
+        std::optional<std::vector<std::string>> codigos;
         for (size_t i = static_cast<size_t>(i0); i < cores->filhos.size(); ++i) {
             const NoXML& cor = cores->filhos[i];
             // A colour without a code is no colour of the product.
             if (CadastraAtualizaCor(cor) == NULO) continue;
             const QString codcor = cor.valor(u"codcor");
-            if (!buscar(c, kProdutoCorBusca, QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?"),
-                        {produto, codcor}))
-                gravar(c.insercao(kProdutoCorInserir, QStringLiteral("CAD0031"), cc, tc),
-                       {produto, codcor, limpo(cor.valor(u"ativo"))});
-            else
+            if (!temCodigo(codigos, kProdutoCorBusca, QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ?"),
+                           codcor)) {
+                EscritaImportacao& w = c.insercao(kProdutoCorInserir, QStringLiteral("CAD0031"), cc, tc);
+                w.valor(0, produto);
+                w.texto(1, codcor);
+                w.texto(2, limpo(cor.valor(u"ativo")));
+                w.executar();
+                inserido(codigos, codcor);
+            } else {
                 gravar(c.atualizacao(kProdutoCorAtualizar, QStringLiteral("CAD0031"), cAtivo, S1,
                                      {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR")}),
                        {limpo(cor.valor(u"ativo"))}, {produto, codcor});
+            }
         }
     }
     // Sizes, in display order; those not listed keep their flag.
@@ -980,20 +1105,26 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
         static const TiposCampos tt{tpString, tpNumeric, tpString, tpNumeric};
         static const QStringList ctA{QStringLiteral("ATIVO"), QStringLiteral("ORDEM")};
         static const TiposCampos ttA{tpString, tpNumeric};
+        std::optional<std::vector<std::string>> codigos;
         for (size_t i = static_cast<size_t>(i0); i < tams->filhos.size(); ++i) {
             const NoXML& tam = tams->filhos[i];
             const int ordem = static_cast<int>(i) - i0;
             if (CadastraAtualizaTamanho(tam) == NULO) continue;
             const QString codtam = tam.valor(u"codtamanho");
-            if (!buscar(c, kProdutoTamBusca,
-                        QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODTAMANHO = ? AND CODPRODUTO = ?"),
-                        {codtam, produto}))
-                gravar(c.insercao(kProdutoTamInserir, QStringLiteral("CAD0007"), ct, tt),
-                       {codtam, produto, limpo(tam.valor(u"ativo")), ordem});
-            else
+            if (!temCodigo(codigos, kProdutoTamBusca, QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ?"),
+                           codtam)) {
+                EscritaImportacao& w = c.insercao(kProdutoTamInserir, QStringLiteral("CAD0007"), ct, tt);
+                w.texto(0, codtam);
+                w.valor(1, produto);
+                w.texto(2, limpo(tam.valor(u"ativo")));
+                w.inteiro(3, ordem);
+                w.executar();
+                inserido(codigos, codtam);
+            } else {
                 gravar(c.atualizacao(kProdutoTamAtualizar, QStringLiteral("CAD0007"), ctA, ttA,
                                      {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO")}),
                        {limpo(tam.valor(u"ativo")), ordem}, {codtam, produto});
+            }
         }
     }
     // Colour/size combinations: replaced whole, present or not.
@@ -1067,47 +1198,46 @@ QString TDMSincronizar::CadastraAtualizaTabPreco(bool bSomenteRetornaValor, cons
 
 void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) {
     ComandosImportacao& c = *cmd_;
-    const QString produto = item.valor(u"codproduto");
-    const QString cor = item.valor(u"codcor");
-    const QString tamanho = item.valor(u"codtamanho");
-    // The catalogue does not change during this file: its look-ups are kept,
-    // by the product's number when its code is written as one.
-    qlonglong nProduto = 0;
-    const bool numerico = inteiroCanonico(produto, nProduto);
-    QString& chaveE = chaveExiste_;
-    auto chaveTexto = [&](char16_t tipo, const QString& codigo) -> const QString& {
-        chaveE.resize(0);
-        chaveE += tipo;
-        chaveE += produto;
-        chaveE += QChar(0x1f);
-        chaveE += codigo;
-        return chaveE;
+    enum { kProduto, kCor, kTamanho, kPreco, kSeq };
+    static constexpr std::array<QStringView, 5> nomes{u"codproduto", u"codcor", u"codtamanho", u"preco", u"codseq"};
+    const Campos<5> campo(item, nomes);
+    const QString& produto = campo[kProduto];
+    const QString& cor = campo[kCor];
+    const QString& tamanho = campo[kTamanho];
+    // The catalogue does not change during this file: its answers are kept
+    // by product, those of the last product at hand.
+    if (!catalogoAtual_ || !mesmoTexto(produto, produtoPreco_)) {
+        auto [it, novo] = catalogoPreco_.try_emplace(produto);
+        if (novo) {
+            ComandoPreparado& q = c.consulta(kPrecoProduto, QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?"));
+            q.vincularTexto(1, produto);
+            it->second.existe = q.consultar();
+        }
+        produtoPreco_ = produto;
+        catalogoAtual_ = &it->second;
+    }
+    CatalogoPreco& catalogo = *catalogoAtual_;
+    if (!catalogo.existe) return;
+    // Whether `codigo` is one of the product's own: the product's rows of the
+    // table are read at the first item that asks, and the code compared as
+    // the column compares a bound text with its texts (byte for byte).
+    auto proprio = [&](CodigosProduto& codigos, int consulta, const QString& sql, const QString& codigo) {
+        if (!codigos.lidos) {
+            ComandoPreparado& q = c.consulta(consulta, sql);
+            q.vincularTexto(1, produto);
+            codigos.codigos = q.textos();
+            std::sort(codigos.codigos.begin(), codigos.codigos.end());
+            codigos.lidos = true;
+        }
+        return std::binary_search(codigos.codigos.begin(), codigos.codigos.end(), utf8(codigo, codigoUtf8_));
     };
-    // The answer kept in `m` under `k`, else asked with the product and `codigo`.
-    auto existe = [&](auto& m, const auto& k, int consulta, const QString& sql, const QString* codigo) {
-        auto it = m.constFind(k);
-        if (it != m.cend()) return *it;
-        ComandoPreparado& q = c.consulta(consulta, sql);
-        q.vincularTexto(1, produto);
-        if (codigo) q.vincularTexto(2, *codigo);
-        return *m.insert(k, q.consultar());
-    };
-    const QString sqlProduto = QStringLiteral("SELECT CODIGO FROM CAD0030 WHERE CODIGO = ?");
-    if (!(numerico ? existe(produtosPreco_, nProduto, kPrecoProduto, sqlProduto, nullptr)
-                   : existe(outrosPreco_, chaveTexto(u'P', QString()), kPrecoProduto, sqlProduto, nullptr)))
-        return;
     bool valido = true;
-    if (!cor.isEmpty()) {
-        const QString sql = QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?");
-        valido = numerico ? existe(coresPreco_, std::pair<qlonglong, QString>(nProduto, cor), kPrecoCor, sql, &cor)
-                          : existe(outrosPreco_, chaveTexto(u'C', cor), kPrecoCor, sql, &cor);
-    }
-    if (valido && !tamanho.isEmpty()) {
-        const QString sql = QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?");
-        valido = numerico ? existe(tamanhosPreco_, std::pair<qlonglong, QString>(nProduto, tamanho), kPrecoTamanho, sql, &tamanho)
-                          : existe(outrosPreco_, chaveTexto(u'T', tamanho), kPrecoTamanho, sql, &tamanho);
-    }
-    const QString seq = item.valor(u"codseq");
+    if (!cor.isEmpty())
+        valido = proprio(catalogo.cores, kPrecoCor, QStringLiteral("SELECT CODCOR FROM CAD0031 WHERE CODPRODUTO = ?"), cor);
+    if (valido && !tamanho.isEmpty())
+        valido = proprio(catalogo.tamanhos, kPrecoTamanho,
+                         QStringLiteral("SELECT CODTAMANHO FROM CAD0007 WHERE CODPRODUTO = ?"), tamanho);
+    const QString& seq = campo[kSeq];
     // The table's prices were all deleted before its items: a row of the same
     // key can only be one this table wrote earlier in this file, which a later
     // item replaces (the insert replaces it) or, when not valid, removes.
@@ -1137,7 +1267,7 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     EscritaImportacao& ins = c.insercao(kPrecoInserir, sPrecos_, campos, tipos, true);
     ins.texto(0, sCodTabela);
     ins.texto(1, produto);
-    ins.texto(2, numero(item.valor(u"preco")));
+    numero(ins, 2, campo[kPreco]);
     ins.texto(3, cor.isEmpty() ? NULO : cor);
     ins.texto(4, tamanho.isEmpty() ? NULO : tamanho);
     ins.texto(5, seq);

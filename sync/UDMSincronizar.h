@@ -13,6 +13,10 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kivaro {
 
@@ -230,15 +234,31 @@ private:
     // Look-ups and upserts already done in the current file, whose repetition
     // with the same values would change nothing.
     QHash<QString, int> feitos_;
+    QString chaveFeito_;  // the key of feitos_ being looked up
     QHash<QString, bool> existe_;
-    QString chaveExiste_;
     QHash<QString, QPair<QString, QString>> cidades_;
-    // Answers of the catalogue during one file (it does not change while the
-    // file is written): products, and their colours and sizes, by the
-    // product's number when its code is written as one, else by texts.
-    QHash<qlonglong, bool> produtosPreco_;
-    QHash<std::pair<qlonglong, QString>, bool> coresPreco_, tamanhosPreco_;
-    QHash<QString, bool> outrosPreco_;
+    // The codes of one product in one catalogue table (its colours or its
+    // sizes) as the database stores them, read once, sorted: a code of an
+    // item is the product's own exactly when the table holds the same bytes,
+    // as the column's text comparison decides.
+    struct CodigosProduto {
+        bool lidos = false;
+        std::vector<std::string> codigos;
+    };
+    // What the catalogue holds for one product during one file (it does not
+    // change while the file is written): whether the product exists, its
+    // colours and its sizes (each read at the first item that names one).
+    struct CatalogoPreco {
+        bool existe = false;
+        CodigosProduto cores, tamanhos;
+    };
+    // By the product's code as the file writes it (the same text always finds
+    // the same rows); a price file lists a product's items together, so the
+    // last product's catalogue is kept at hand.
+    std::unordered_map<QString, CatalogoPreco> catalogoPreco_;
+    QString produtoPreco_;
+    CatalogoPreco* catalogoAtual_ = nullptr;
+    std::string codigoUtf8_;  // an item's colour or size, as bound to a statement
     QHash<qlonglong, bool> prazosExistem_;
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace kivaro;
@@ -184,6 +185,32 @@ TEST(NumerosEmTexto, EscritaMantidaGuardaComoOLiteral) {
         EXPECT_EQ(valorUnico(QStringLiteral("SELECT typeof(V) || ':' || V FROM GRAVA WHERE ID = ?"), {id}).toString(),
                   valorUnico(QStringLiteral("SELECT typeof(%1) || ':' || (%1)").arg(literal)).toString())
             << t;
+    }
+}
+
+// Numbers with decimals in text: stored as reals of exactly the value Qt's
+// reading of the same digits gives, in every range (tiny, huge, many digits).
+TEST(NumerosEmTexto, RealGuardaOValorExatoDaLeitura) {
+    teste::BancoDeTeste banco{true};
+    executarSQL(QStringLiteral("CREATE TABLE GRAVA (ID INTEGER, V)"));
+    const char* const textos[] = {"274.31", "0,1", "-0.000001", "5.", ".5", "+2.5", "-,75", "0.0", "-0.0", "1e-320",
+                                  "4.9e-324", "2.2250738585072014e-308", "1.7976931348623157e308", "1e300", "1E-5",
+                                  "123456789012345678901234567890.5", "0.30000000000000004", "9007199254740993.0",
+                                  "1.00000000000000011102230246251565404236316680908203125"};
+    ComandosImportacao importacao;
+    int id = 0;
+    for (const char* t : textos) {
+        ++id;
+        EscritaImportacao& e = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, tpNumeric});
+        e.inteiro(0, id);
+        e.texto(1, QString::fromUtf8(t));
+        e.executar();
+        bool ok = false;
+        const double esperado = QByteArray(t).replace(',', '.').toDouble(&ok);
+        ASSERT_TRUE(ok) << t;
+        EXPECT_EQ(valorUnico(QStringLiteral("SELECT typeof(V) FROM GRAVA WHERE ID = ?"), {id}).toString(), "real") << t;
+        const double gravado = valorUnico(QStringLiteral("SELECT V FROM GRAVA WHERE ID = ?"), {id}).toDouble();
+        EXPECT_EQ(std::memcmp(&gravado, &esperado, sizeof gravado), 0) << t << ": " << gravado << " != " << esperado;
     }
 }
 

@@ -1,9 +1,13 @@
 // The import of the download files: small input files → the rows they leave.
 #include "ImportacaoTeste.h"
 
+#include "common/UFuncoesXML.h"
+
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <sqlite3.h>
+#include <algorithm>
+#include <map>
 
 using namespace kivaro;
 using kivaro::teste::ComSincronizacao;
@@ -190,6 +194,67 @@ TEST_F(Importacao, ClientesPorCnpjComListasETabelaDePreco) {
     EXPECT_EQ(um("SELECT COUNT(*) FROM FIN0001"), "1");
 }
 
+// Every field of a customer goes to its own column, on insert and on update,
+// whatever the order in which the record writes its fields; a field written
+// twice counts the first time.
+TEST_F(Importacao, CamposDoClienteEmQualquerOrdem) {
+    executarSQL("INSERT INTO CAD0038 (CODIGO, NOME, ATIVO) VALUES (3, 'Prazo', 'S')");
+    executarSQL("INSERT INTO CAD0028 (CODIGO, NOME, ATIVO) VALUES ('77', 'Tabela 77', 'S')");
+    const QStringList campos{
+        "<codigo>77</codigo>", "<nome>Nome</nome>", "<nomefantasia>Fantasia</nomefantasia>",
+        "<dtnascfund>2001-02-03</dtnascfund>", "<cnpjcpf>111.222.333-44</cnpjcpf>", "<rgie>9.8</rgie>",
+        "<tipopessoa>F</tipopessoa>", "<email>a@b</email>", "<pginternet>site</pginternet>", "<libcredito>L</libcredito>",
+        "<limitecredito>7,25</limitecredito>", "<represcli>12</represcli>", "<codprazo>3</codprazo>", "<obs>Obs</obs>",
+        "<bloqueado>B</bloqueado>"};
+    const QString colunas = QStringLiteral(
+        "SELECT CLIENTE, NOME, NOMEFANTASIA, DTNASCFUND, CNPJ_CPF, IE_RG, TIPOPESSOA, EMAIL, PGINTERNET, LIBCREDITO, "
+        "LIMITECREDITO, REPRESCLI, CODPRAZO, CODTABPRECO, OBS, ATIVO, BLOQUEADO FROM CAD0011");
+    const QString esperada = QStringLiteral("77|Nome|Fantasia|2001-02-03|11122233344|98|F|a@b|site|L|7.25|12|3|77|Obs|S|B");
+    struct Caso {
+        const char* nome;
+        QString registro;
+    };
+    QStringList invertidos = campos;
+    std::reverse(invertidos.begin(), invertidos.end());
+    const Caso casos[] = {
+        {"in the files' order", campos.join(QString())},
+        {"backwards", invertidos.join(QString())},
+        {"among other fields, some written twice",
+         "<outro>x</outro>" + campos.join("<lixo/>") + "<nome>Outro</nome><obs>Outra</obs><codprazo>9</codprazo>"},
+    };
+    for (const Caso& c : casos) {
+        for (const char* vez : {"insert", "update"}) {
+            xml("CAD0011.XML", "<cliente>" + c.registro + "</cliente>");
+            ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+            EXPECT_EQ(linhas(colunas), QStringList{esperada}) << c.nome << ", " << vez;
+        }
+        executarSQL("DELETE FROM CAD0011");
+    }
+}
+
+// Names are stored as StringXML leaves them: every character it replaces, in
+// any mix, and a text left blank by it stored as no value.
+TEST_F(Importacao, NomesGuardadosComoStringXMLDeixa) {
+    const QStringList nomes{
+        "Gomes & Filhos", "<b>negrito</b>", "a\"b'c", "x,y, z", "{[( )]}", QString::fromUtf8("´`º¨ª"),
+        QString::fromUtf8("æÆøØ£ƒ¿®½¼ßµþýÝ"), QString::fromUtf8("´`"), "&amp; &lt;", QString::fromUtf8("Ação Çedilha"),
+        "  ", "", "sem troca", QString::fromUtf8("& no início, ´ no meio e } no fim")};
+    QString arquivo;
+    for (int i = 0; i < nomes.size(); ++i)
+        arquivo += QStringLiteral("<cliente><codigo>%1</codigo><nome>%2</nome><cnpjcpf>%3</cnpjcpf></cliente>")
+                       .arg(i + 1)
+                       .arg(nomes[i].toHtmlEscaped())
+                       .arg(10000 + i);
+    xml("CAD0011.XML", arquivo);
+    ASSERT_TRUE(dm->XMLDOWNClientes()) << dm->FsMsgErro.toStdString();
+    QStringList esperadas;
+    for (int i = 0; i < nomes.size(); ++i) {
+        const QString limpo = StringXML(nomes[i], 0);
+        esperadas << QStringLiteral("%1|%2").arg(i + 1).arg(limpo == QLatin1String("NULL") ? QStringLiteral("~") : limpo);
+    }
+    EXPECT_EQ(linhas("SELECT CLIENTE, NOME FROM CAD0011 ORDER BY CLIENTE"), esperadas);
+}
+
 TEST_F(Importacao, ClienteComCnpjDeLetrasEncontraOCadastroDoPC) {
     // A customer registered on this PC with a lettered CNPJ (stored without
     // punctuation, letters in upper case) is the one the company sends back,
@@ -248,6 +313,39 @@ TEST_F(Importacao, ProdutosComGradeEColecoes) {
     EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0049"), "0");
     // The collection already existed: name as sent, flag cleaned.
     EXPECT_EQ(um("SELECT NOME FROM CAD0029 WHERE CODIGO = 10"), "Verão, 2024");
+}
+
+// A product's colours and sizes are updated when the product has a row of
+// the same code and inserted otherwise: the code compared as the column
+// compares texts (letter case, blanks and a code stored as bytes count), a
+// code listed twice updating the row its first listing wrote, another
+// product's rows never taken for this one's.
+TEST_F(Importacao, CoresETamanhosDoProdutoAtualizadosPeloCodigoGravado) {
+    xml("CAD0030.XML", produto("100", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    executarSQL("INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (100, 'c01', 'S'), (100, X'3033', 'S')");
+    executarSQL("INSERT INTO CAD0007 (CODPRODUTO, CODTAMANHO, ATIVO, ORDEM) VALUES (100, 'p', 'S', 9), (100, 'XG ', 'S', 8)");
+    auto cor = [](const char* codigo, const char* ativo) {
+        return QStringLiteral("<cor><codcor>%1</codcor><cornome>Cor %1</cornome><ativo>%2</ativo></cor>")
+            .arg(QString::fromUtf8(codigo), QLatin1String(ativo));
+    };
+    auto tamanho = [](const char* codigo, const char* ativo) {
+        return QStringLiteral("<tamanho><codtamanho>%1</codtamanho><ativo>%2</ativo></tamanho>")
+            .arg(QLatin1String(codigo), QLatin1String(ativo));
+    };
+    const QString grade100 = "<cores>" + cor("01", "A") + cor("c01", "B") + cor("03", "C") + cor("01", "D") +
+                             cor("Ç2", "E") + cor("Ç2", "F") + "</cores><tamanhos>" + tamanho("P", "S") +
+                             tamanho("p", "T") + tamanho("XG", "U") + tamanho("XG", "V") + tamanho("M", "W") +
+                             "</tamanhos>";
+    const QString grade101 = "<cores>" + cor("01", "X") + "</cores><tamanhos>" + tamanho("G", "Y") + "</tamanhos>";
+    xml("CAD0030.XML", produto("100", "@").replace("@", grade100) + produto("101", "@").replace("@", grade101));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODPRODUTO, quote(CODCOR), ATIVO FROM CAD0031 ORDER BY CODPRODUTO, quote(CODCOR)"),
+              (QStringList{"100|'01'|D", "100|'02'|N", "100|'03'|C", "100|'c01'|B", "100|'Ç2'|F", "100|X'3033'|N",
+                           "101|'01'|X"}));
+    EXPECT_EQ(linhas("SELECT CODPRODUTO, quote(CODTAMANHO), ATIVO, ORDEM FROM CAD0007 ORDER BY CODPRODUTO, ORDEM"),
+              (QStringList{"100|'P'|S|0", "100|'p'|T|1", "100|'G'|S|2", "100|'XG'|V|3", "100|'M'|W|4", "100|'XG '|S|8",
+                           "101|'G'|Y|0"}));
 }
 
 TEST_F(Importacao, TabelasDePrecoComItensValidados) {
@@ -405,6 +503,124 @@ TEST_F(Importacao, PrecosEmLotesCurtosAparecemDeUmaVez) {
     ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
     EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0088"), "5");
     sqlite3_close(outro);
+}
+
+// An item's fields are read as the first child of each name, wherever it is
+// among the others; children of other fields do not count.
+TEST_F(Importacao, CamposDoItemDePrecoEmQualquerOrdem) {
+    xml("CAD0030.XML", produto("8", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    struct Caso {
+        const char* item;
+        const char* linha;  // CODSEQ|CODPRODUTO|CODCOR|CODTAMANHO|PRECO, or "" when not stored
+    };
+    const Caso casos[] = {
+        {"<codseq>1</codseq><preco>2,5</preco><codtamanho>P</codtamanho><codcor>01</codcor><codproduto>8</codproduto>",
+         "1|8|01|P|2.5"},
+        {"<codproduto>8</codproduto><codcor>99</codcor><codcor>01</codcor><preco>1</preco><codseq>2</codseq>", ""},
+        {"<codproduto>8</codproduto><codcor>01</codcor><codcor>99</codcor><preco>1</preco><codseq>3</codseq>", "3|8|01|~|1"},
+        {"<obs>x</obs><codproduto>8</codproduto><lixo/><preco>4</preco><codseq>4</codseq>", "4|8|~|~|4"},
+        {"<codproduto>555</codproduto><codproduto>8</codproduto><preco>1</preco><codseq>5</codseq>", ""},
+        {"<codproduto>8</codproduto><extra><codcor>99</codcor><codseq>60</codseq></extra><preco>6</preco><codseq>6</codseq>",
+         "6|8|~|~|6"},
+        {"<codproduto>8</codproduto><codseq>7</codseq>", "7|8|~|~|~"},
+        {"<codproduto>8</codproduto><preco>8</preco><preco>80</preco><codseq>8</codseq><codseq>9</codseq>", "8|8|~|~|8"},
+        {"<codtamanho>XG</codtamanho><codproduto>8</codproduto><codtamanho>P</codtamanho><codseq>10</codseq>", ""},
+        {"<CODPRODUTO>8</CODPRODUTO><codseq>11</codseq>", ""},
+    };
+    QString itens;
+    QStringList esperadas;
+    for (const Caso& c : casos) {
+        itens += QStringLiteral("<item>%1</item>").arg(QLatin1String(c.item));
+        if (*c.linha) esperadas << QLatin1String(c.linha);
+    }
+    xml("CAD0028.XML", "<mestre><codigo>T1</codigo><nome>T</nome><fator>1</fator><ativo>S</ativo><itens>" + itens +
+                           "</itens></mestre>");
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    EXPECT_EQ(linhas("SELECT CODSEQ, CODPRODUTO, CODCOR, CODTAMANHO, PRECO FROM CAD0088 ORDER BY CODSEQ"), esperadas);
+}
+
+// Whether a price item is stored is what the catalogue's own SELECTs answer
+// for its texts (the product's column compares by number, colours and sizes
+// by their exact text), whatever the order in which the file lists the
+// products: answers kept from one product are never taken for another's, nor
+// lost when a product comes back in another table, nor when a product has
+// many colours.
+TEST_F(Importacao, PrecosValidadosComoOCatalogoResponde) {
+    executarSQL("INSERT INTO CAD0030 (CODIGO, NOME, ATIVO) VALUES (7, 'Sete', 'S'), (8, 'Oito', 'S'), (70, 'Setenta', 'S')");
+    QStringList cores{"01", "C00"};
+    for (int i = 1; i < 40; ++i) cores << QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+    for (const QString& cor : cores) {
+        executarSQL("INSERT INTO CAD0003 (CODIGO, NOME) VALUES (?, ?)", {cor, cor});
+        executarSQL("INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (7, ?, 'S')", {cor});
+    }
+    // A code stored as bytes (no text) is no colour of a text's; nor is a
+    // code that differs in letter case, blanks or leading zeros.
+    executarSQL(QStringLiteral("INSERT INTO CAD0031 (CODPRODUTO, CODCOR, ATIVO) VALUES (8, '01', 'S'), (70, 'C05', 'S'), "
+                               "(70, X'3031', 'S'), (7, 'Ç1', 'S')"));
+    executarSQL("INSERT INTO CAD0007 (CODPRODUTO, CODTAMANHO, ATIVO, ORDEM) VALUES (7, 'P', 'S', 0), (7, 'M', 'S', 1), "
+                "(8, 'p', 'S', 0), (70, 'G', 'S', 0), (70, 'P ', 'S', 1)");
+    const QStringList produtos{"7", "8", "007", " 7", "7.0", "70", "9", "A7", ""};
+    const QStringList coresItem{"", "01", "C05", "c05", "C39", "C40", " 01", "010", "Ç1", "ç1"};
+    const QStringList tamanhos{"", "P", "p", "M", "G", "P "};
+    struct Item {
+        QString produto, cor, tamanho;
+    };
+    std::vector<Item> todos;
+    for (const QString& p : produtos)
+        for (const QString& c : coresItem)
+            for (const QString& t : tamanhos) todos.push_back({p, c, t});
+    // What the catalogue says of one item, asked of the database directly.
+    auto valido = [](const Item& i) {
+        if (executarSQL("SELECT 1 FROM CAD0030 WHERE CODIGO = ?", {i.produto}).next() == false) return false;
+        if (!i.cor.isEmpty() &&
+            !executarSQL("SELECT 1 FROM CAD0031 WHERE CODPRODUTO = ? AND CODCOR = ?", {i.produto, i.cor}).next())
+            return false;
+        return i.tamanho.isEmpty() ||
+               executarSQL("SELECT 1 FROM CAD0007 WHERE CODPRODUTO = ? AND CODTAMANHO = ?", {i.produto, i.tamanho}).next();
+    };
+    // Each table lists the same items in another order: by product, backwards,
+    // and with the product changing at every item.
+    auto ordem = [&](int tabela) {
+        std::vector<size_t> o(todos.size());
+        for (size_t k = 0; k < o.size(); ++k) o[k] = k;
+        if (tabela == 2) std::reverse(o.begin(), o.end());
+        if (tabela == 3)
+            std::stable_sort(o.begin(), o.end(), [&](size_t a, size_t b) {
+                return a % (coresItem.size() * tamanhos.size()) < b % (coresItem.size() * tamanhos.size());
+            });
+        return o;
+    };
+    QString arquivo;
+    std::map<QString, QStringList> esperadas;
+    for (int tabela = 1; tabela <= 3; ++tabela) {
+        const QString codigo = QStringLiteral("T%1").arg(tabela);
+        QString itens;
+        int seq = 0;
+        for (size_t k : ordem(tabela)) {
+            const Item& i = todos[k];
+            ++seq;
+            itens += QStringLiteral("<item><codproduto>%1</codproduto><codcor>%2</codcor><codtamanho>%3</codtamanho>"
+                                    "<preco>1</preco><codseq>%4</codseq></item>")
+                         .arg(i.produto, i.cor, i.tamanho)
+                         .arg(seq);
+            if (valido(i))
+                esperadas[codigo] << QStringLiteral("%1|%2|%3").arg(seq).arg(i.cor.isEmpty() ? QStringLiteral("~") : i.cor,
+                                                                          i.tamanho.isEmpty() ? QStringLiteral("~") : i.tamanho);
+        }
+        arquivo += QStringLiteral("<mestre><codigo>%1</codigo><nome>T</nome><fator>1</fator><ativo>S</ativo><itens>%2</itens>"
+                                  "</mestre>")
+                       .arg(codigo, itens);
+    }
+    xml("CAD0028.XML", arquivo);
+    ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+    for (const auto& [codigo, linhasEsperadas] : esperadas) {
+        EXPECT_GT(linhasEsperadas.size(), 10);
+        EXPECT_EQ(linhas("SELECT CODSEQ, CODCOR, CODTAMANHO FROM CAD0088 WHERE CODTABPRECO = '" + codigo +
+                         "' ORDER BY CODSEQ"),
+                  linhasEsperadas)
+            << codigo.toStdString();
+    }
 }
 
 TEST_F(Importacao, HistoricoRepetidoFicaNumaLinha) {
