@@ -725,20 +725,30 @@ QString TDMSincronizar::CadastraAtualizaHistoricoPedido(const NoXML& no) {
     static const QStringList campos{QStringLiteral("DATA"), QStringLiteral("STATUS"), QStringLiteral("CODPEDPARCIAL"),
                                     QStringLiteral("VLRFATURADO")};
     static const TiposCampos tipos{tpDate, tpNumeric, tpNumeric, tpNumeric};
-    const QVariant vData = data(no.valor(u"data"));
-    const QString status = limpo(no.valor(u"codstatus")), parcial = limpo(no.valor(u"codpedparcial")),
-                  faturado = numero(no.valor(u"vlrfaturado"));
+    // The row's fields from column `i` on: date, status, partial order, amount.
+    auto campos4 = [&no](EscritaImportacao& e, int i) {
+        data(e, i, no.valor(u"data"));
+        e.texto(i + 1, limpo(no.valor(u"codstatus")));
+        e.texto(i + 2, limpo(no.valor(u"codpedparcial")));
+        e.texto(i + 3, numero(no.valor(u"vlrfaturado")));
+    };
     if (!buscar(c, kHistoricoBusca, QStringLiteral("SELECT CODPEDIDO FROM CAD0125 WHERE CODPEDIDO = ?"), {codigo})) {
         QVariant maximo;
         buscar(c, kHistoricoMaximo, QStringLiteral(" SELECT COALESCE(MAX( CODIGO), 0 ) AS MAXIMO FROM CAD0125"), {},
                &maximo);
         static const QStringList todos = QStringList{QStringLiteral("CODIGO"), QStringLiteral("CODPEDIDO")} + campos;
         static const TiposCampos tiposTodos{tpNumeric, tpNumeric, tpDate, tpNumeric, tpNumeric, tpNumeric};
-        gravar(c.insercao(kHistoricoInserir, QStringLiteral("CAD0125"), todos, tiposTodos),
-               {maximo.toLongLong() + 1, codigo, vData, status, parcial, faturado});
+        EscritaImportacao& e = c.insercao(kHistoricoInserir, QStringLiteral("CAD0125"), todos, tiposTodos);
+        e.valor(0, maximo.toLongLong() + 1);
+        e.texto(1, codigo);
+        campos4(e, 2);
+        e.executar();
     } else {
-        gravar(c.atualizacao(kHistoricoAtualizar, QStringLiteral("CAD0125"), campos, tipos, {QStringLiteral("CODPEDIDO")}),
-               {vData, status, parcial, faturado}, {codigo});
+        EscritaImportacao& e =
+            c.atualizacao(kHistoricoAtualizar, QStringLiteral("CAD0125"), campos, tipos, {QStringLiteral("CODPEDIDO")});
+        campos4(e, 0);
+        e.chave(0, codigo);
+        e.executar();
     }
     return resultado(codigo);
 }
