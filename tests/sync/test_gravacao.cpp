@@ -167,6 +167,16 @@ TEST(DatasEmTexto, EscritaMantidaGuardaComoInsertTabela) {
 
 // Whole numbers in text, around the sizes read without Qt's conversion:
 // stored as their literal stores them.
+namespace {
+// Writes the text `t` as the number V of row `id` of GRAVA through a kept insert.
+void gravarNumero(ComandosImportacao& importacao, int id, const char* t) {
+    EscritaImportacao& e = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, tpNumeric});
+    e.inteiro(0, id);
+    e.texto(1, QString::fromUtf8(t));
+    e.executar();
+}
+} // namespace
+
 TEST(NumerosEmTexto, EscritaMantidaGuardaComoOLiteral) {
     teste::BancoDeTeste banco{true};
     executarSQL(QStringLiteral("CREATE TABLE GRAVA (ID INTEGER, V)"));
@@ -177,10 +187,7 @@ TEST(NumerosEmTexto, EscritaMantidaGuardaComoOLiteral) {
     int id = 0;
     for (const char* t : textos) {
         ++id;
-        EscritaImportacao& e = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, tpNumeric});
-        e.inteiro(0, id);
-        e.texto(1, QString::fromUtf8(t));
-        e.executar();
+        gravarNumero(importacao, id, t);
         const QString literal = QString::fromUtf8(t).trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
         EXPECT_EQ(valorUnico(QStringLiteral("SELECT typeof(V) || ':' || V FROM GRAVA WHERE ID = ?"), {id}).toString(),
                   valorUnico(QStringLiteral("SELECT typeof(%1) || ':' || (%1)").arg(literal)).toString())
@@ -201,10 +208,7 @@ TEST(NumerosEmTexto, RealGuardaOValorExatoDaLeitura) {
     int id = 0;
     for (const char* t : textos) {
         ++id;
-        EscritaImportacao& e = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, tpNumeric});
-        e.inteiro(0, id);
-        e.texto(1, QString::fromUtf8(t));
-        e.executar();
+        gravarNumero(importacao, id, t);
         bool ok = false;
         const double esperado = QByteArray(t).replace(',', '.').toDouble(&ok);
         ASSERT_TRUE(ok) << t;
