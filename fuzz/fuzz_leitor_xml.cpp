@@ -5,7 +5,8 @@
 // with its message, and otherwise hands out the same records and hash. The
 // quick reading is also compared with the full XML reader directly: it
 // completes only documents the full reader accepts, with the same events,
-// and of any other well-formed document hands on a prefix of them.
+// and of any other well-formed document hands on a prefix of them. The
+// records counted from the bytes alone are those the full check counts.
 #include "sync/LeitorXML.h"
 #include "sync/UDMSincronizar.h"
 #include "sync/VarreduraXML.h"
@@ -120,6 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tam) {
     compararVarredura(QByteArray(reinterpret_cast<const char*>(dados), static_cast<qsizetype>(tam)));
     int filhos = 0;
     const QString verificado = kivaro::VerificarXML(caminho, &filhos);
+    // The records counted from the bytes alone (for the progress bar) are
+    // those the full check counts, on every file it accepts.
+    if (verificado.isEmpty()) {
+        const int contados = kivaro::ContarFilhosRaiz(caminho);
+        if (contados >= 0 && contados != filhos) falha("contagem dos registros");
+    }
     QString hash, erroDoArquivo;
     const QStringList paralelo = ler(
         [&] { return std::make_unique<kivaro::LeitorXML>(caminho, kivaro::LeituraParalela{32, 1, true}); }, &hash,
