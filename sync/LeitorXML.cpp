@@ -881,8 +881,21 @@ NoXML LeitorXML::lerElemento() {
     }
 }
 
+namespace {
+// Whether none of the record's texts is shared with a text kept elsewhere (a
+// cache of the import may hold one): only such a record is freed by the
+// reading thread, so that a shared text is never let go of on two threads.
+// (Element names are the reading thread's own, shared by all its records.)
+bool textosSoDoRegistro(const NoXML& no) {
+    if (no.texto.capacity() > 0 && !no.texto.isDetached()) return false;
+    for (const NoXML& f : no.filhos)
+        if (!textosSoDoRegistro(f)) return false;
+    return true;
+}
+} // namespace
+
 void LeitorXML::devolver(NoXML&& no) {
-    if (!paralelo_) return;
+    if (!paralelo_ || !textosSoDoRegistro(no)) return;
     devolvidos_.push_back(std::move(no));
     if (devolvidos_.size() >= 512) paralelo_->devolver(devolvidos_);
 }

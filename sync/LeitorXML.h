@@ -100,7 +100,8 @@ public:
     NoXML lerElemento();
     // Takes back a record read, done with: read on a thread of its own, the
     // thread that built the record frees it, so that the importing thread
-    // spends nothing on it (elsewhere it is simply freed).
+    // spends nothing on it (elsewhere, or when one of its texts is still
+    // shared with a text kept by the caller, it is simply freed here).
     void devolver(NoXML&& no);
     // Skips the element just reached.
     void pular();
