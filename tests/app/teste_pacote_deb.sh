@@ -51,10 +51,25 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$TMP/tela" ] && break; sleep 0.1; done
 [ -s "$TMP/tela" ] || falhar "Xvfb não iniciou"
 export DISPLAY=":$(head -n1 "$TMP/tela")"
+# The server named its display; the program starts once it answers there (on
+# a loaded machine the first connections may still be refused).
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root >/dev/null 2>&1 || { cat "$TMP/xvfb.log"; falhar "Xvfb não responde em $DISPLAY"; }
 
 # Starts the unpacked program with a fresh home and waits for the settings
 # screen's window (caption "Configurações").
 iniciarAteConfiguracoes() {
+  local tentativa
+  for tentativa in 1 2; do
+    iniciarUmaVez && return 0
+    # Only a refused connection to the display is tried again, once.
+    grep -q 'could not connect to display' "$TMP/programa.log" && [ "$tentativa" = 1 ] || break
+    echo "(o programa não conectou ao display; nova tentativa)"
+  done
+  cat "$TMP/programa.log"; falhar "o programa terminou antes da tela de configurações"
+}
+# One start: 0 when the settings screen showed, 1 when the program ended first.
+iniciarUmaVez() {
   env -i PATH=/usr/bin:/bin HOME="$TMP/casa" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
     ASAN_OPTIONS=detect_leaks=0 LANG=C.UTF-8 "$TMP/raiz/usr/bin/quorvel-kivaro" >"$TMP/programa.log" 2>&1 &
   PROGRAMA=$!
@@ -63,7 +78,7 @@ iniciarAteConfiguracoes() {
       kill "$PROGRAMA"; wait "$PROGRAMA" 2>/dev/null || true; PROGRAMA=""
       return 0
     fi
-    kill -0 "$PROGRAMA" 2>/dev/null || { cat "$TMP/programa.log"; falhar "o programa terminou antes da tela de configurações"; }
+    kill -0 "$PROGRAMA" 2>/dev/null || { wait "$PROGRAMA" 2>/dev/null || true; PROGRAMA=""; return 1; }
     sleep 0.1
   done
   cat "$TMP/programa.log"; falhar "a tela de configurações não apareceu"
