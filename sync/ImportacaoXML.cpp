@@ -124,6 +124,26 @@ std::string_view utf8(QStringView s, std::string& buf) {
     }
     return buf;
 }
+// A product's codes in a catalogue table (its colours or its sizes) as the
+// database stores them, sorted; empty until read.
+using CodigosDoProduto = std::optional<std::vector<std::string>>;
+// Whether `codigo` is one of the product's codes: they are read by the
+// statement `consulta()` gives (bound to the product) at the first question,
+// and a code is one of them exactly when the table holds the same bytes, as
+// the column compares a bound text with its texts.
+template <class Consulta>
+bool entreOsCodigos(CodigosDoProduto& codigos, Consulta consulta, QStringView codigo, std::string& buf) {
+    if (!codigos) {
+        codigos = consulta().textos();
+        std::sort(codigos->begin(), codigos->end());
+    }
+    return std::binary_search(codigos->begin(), codigos->end(), utf8(codigo, buf));
+}
+// A code inserted for the product since its codes were read.
+void incluirCodigo(CodigosDoProduto& codigos, QStringView codigo, std::string& buf) {
+    const std::string_view u = utf8(codigo, buf);
+    codigos->insert(std::lower_bound(codigos->begin(), codigos->end(), u), std::string(u));
+}
 // The texts of a record's first children of the given names (a null text for
 // a name it lacks, as NoXML::valor gives), found in one pass over its
 // children. The fields of a file's records come in the same order every
@@ -1065,29 +1085,23 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
     // Colours: all switched off, then those listed switched as sent.
     gravar(c.atualizacao(kProdutoCoresDesligar, QStringLiteral("CAD0031"), cAtivo, S1, {QStringLiteral("CODPRODUTO")}),
            {QStringLiteral("N")}, {produto});
-    // Whether the product has a row of that code in its colours or sizes: the
-    // product's codes are read at the first one asked (a list has a handful),
-    // those inserted meanwhile added; a code is compared as the column
-    // compares a bound text with its texts (byte for byte).
+    // Whether the product has a row of that code in its colours or sizes (a
+    // list has a handful), those inserted meanwhile added.
     std::string codigoUtf8;
-    auto temCodigo = [&](std::optional<std::vector<std::string>>& codigos, int consulta, const QString& sql,
-                         const QString& codigo) {
-        if (!codigos) {
-            ComandoPreparado& q = c.consulta(consulta, sql);
-            q.vincular(1, produto);
-            codigos = q.textos();
-            std::sort(codigos->begin(), codigos->end());
-        }
-        return std::binary_search(codigos->begin(), codigos->end(), utf8(codigo, codigoUtf8));
-    };
-    auto inserido = [&](std::optional<std::vector<std::string>>& codigos, const QString& codigo) {
-        const std::string_view u = utf8(codigo, codigoUtf8);
-        codigos->insert(std::lower_bound(codigos->begin(), codigos->end(), u), std::string(u));
+    auto temCodigo = [&](CodigosDoProduto& codigos, int consulta, const QString& sql, const QString& codigo) {
+        return entreOsCodigos(
+            codigos,
+            [&]() -> ComandoPreparado& {
+                ComandoPreparado& q = c.consulta(consulta, sql);
+                q.vincular(1, produto);
+                return q;
+            },
+            codigo, codigoUtf8);
     };
     if (auto [cores, i0] = lista(u"cores", u"cor"); i0 >= 0) {
         static const QStringList cc{QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")};
         static const TiposCampos tc{tpNumeric, tpString, tpString};
-        std::optional<std::vector<std::string>> codigos;
+        CodigosDoProduto codigos;
         for (size_t i = static_cast<size_t>(i0); i < cores->filhos.size(); ++i) {
             const NoXML& cor = cores->filhos[i];
             // A colour without a code is no colour of the product.
@@ -1100,7 +1114,7 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
                 w.texto(1, codcor);
                 w.texto(2, limpo(cor.valor(u"ativo")));
                 w.executar();
-                inserido(codigos, codcor);
+                incluirCodigo(codigos, codcor, codigoUtf8);
             } else {
                 gravar(c.atualizacao(kProdutoCorAtualizar, QStringLiteral("CAD0031"), cAtivo, S1,
                                      {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR")}),
@@ -1115,7 +1129,7 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
         static const TiposCampos tt{tpString, tpNumeric, tpString, tpNumeric};
         static const QStringList ctA{QStringLiteral("ATIVO"), QStringLiteral("ORDEM")};
         static const TiposCampos ttA{tpString, tpNumeric};
-        std::optional<std::vector<std::string>> codigos;
+        CodigosDoProduto codigos;
         for (size_t i = static_cast<size_t>(i0); i < tams->filhos.size(); ++i) {
             const NoXML& tam = tams->filhos[i];
             const int ordem = static_cast<int>(i) - i0;
@@ -1129,7 +1143,7 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
                 w.texto(2, limpo(tam.valor(u"ativo")));
                 w.inteiro(3, ordem);
                 w.executar();
-                inserido(codigos, codtam);
+                incluirCodigo(codigos, codtam, codigoUtf8);
             } else {
                 gravar(c.atualizacao(kProdutoTamAtualizar, QStringLiteral("CAD0007"), ctA, ttA,
                                      {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO")}),
@@ -1228,18 +1242,17 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     }
     CatalogoPreco& catalogo = *catalogoAtual_;
     if (!catalogo.existe) return;
-    // Whether `codigo` is one of the product's own: the product's rows of the
-    // table are read at the first item that asks, and the code compared as
-    // the column compares a bound text with its texts (byte for byte).
-    auto proprio = [&](CodigosProduto& codigos, int consulta, const QString& sql, const QString& codigo) {
-        if (!codigos.lidos) {
-            ComandoPreparado& q = c.consulta(consulta, sql);
-            q.vincularTexto(1, produto);
-            codigos.codigos = q.textos();
-            std::sort(codigos.codigos.begin(), codigos.codigos.end());
-            codigos.lidos = true;
-        }
-        return std::binary_search(codigos.codigos.begin(), codigos.codigos.end(), utf8(codigo, codigoUtf8_));
+    // Whether `codigo` is one of the product's own (its codes read at the
+    // first item that asks).
+    auto proprio = [&](CodigosDoProduto& codigos, int consulta, const QString& sql, const QString& codigo) {
+        return entreOsCodigos(
+            codigos,
+            [&]() -> ComandoPreparado& {
+                ComandoPreparado& q = c.consulta(consulta, sql);
+                q.vincularTexto(1, produto);
+                return q;
+            },
+            codigo, codigoUtf8_);
     };
     bool valido = true;
     if (!cor.isEmpty())

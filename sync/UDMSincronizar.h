@@ -13,6 +13,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -237,20 +238,14 @@ private:
     QString chaveFeito_;  // the key of feitos_ being looked up
     QHash<QString, bool> existe_;
     QHash<QString, QPair<QString, QString>> cidades_;
-    // The codes of one product in one catalogue table (its colours or its
-    // sizes) as the database stores them, read once, sorted: a code of an
-    // item is the product's own exactly when the table holds the same bytes,
-    // as the column's text comparison decides.
-    struct CodigosProduto {
-        bool lidos = false;
-        std::vector<std::string> codigos;
-    };
     // What the catalogue holds for one product during one file (it does not
     // change while the file is written): whether the product exists, its
     // colours and its sizes (each read at the first item that names one).
     struct CatalogoPreco {
         bool existe = false;
-        CodigosProduto cores, tamanhos;
+        // The product's codes as the database stores them, sorted (see
+        // entreOsCodigos in the import).
+        std::optional<std::vector<std::string>> cores, tamanhos;
     };
     // By the product's code as the file writes it (the same text always finds
     // the same rows); a price file lists a product's items together, so the
