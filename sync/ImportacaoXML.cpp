@@ -301,7 +301,6 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
     TTransactionDesc td;
     std::unique_ptr<ComandosImportacao> cmd;
     feitos_.clear();
-    existe_.clear();
     cidades_.clear();
     catalogoPreco_.clear();
     produtoPreco_ = QString();

@@ -236,7 +236,6 @@ private:
     // with the same values would change nothing.
     QHash<QString, int> feitos_;
     QString chaveFeito_;  // the key of feitos_ being looked up
-    QHash<QString, bool> existe_;
     QHash<QString, QPair<QString, QString>> cidades_;
     // What the catalogue holds for one product during one file (it does not
     // change while the file is written): whether the product exists, its
