@@ -7,7 +7,7 @@
 // waiting): the longest stretch in which it could not write is the longest
 // time the import held the write lock, as a save of the user would meet it.
 //
-//   bench_importacao [--pasta DIR_WITH_THE_FILES] [--preset grande|demo]
+//   bench_importacao [--pasta DIR_WITH_THE_FILES] [--preset grande|demo] [--lote ROWS] [--ms-lote MS]
 #include "db/Esquema.h"
 #include "db/Migracoes.h"
 #include "db/UBD.h"
@@ -246,10 +246,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString pastaArquivos, preset = QStringLiteral("grande");
     int lote = 0;  // rows per transaction of the large files (0: the import's own)
+    int msLote = -1;  // least time per transaction of the large files (-1: the import's own)
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--pasta") == 0) pastaArquivos = QString::fromLocal8Bit(argv[++i]);
         else if (qstrcmp(argv[i], "--preset") == 0) preset = QString::fromLocal8Bit(argv[++i]);
         else if (qstrcmp(argv[i], "--lote") == 0) lote = std::atoi(argv[++i]);
+        else if (qstrcmp(argv[i], "--ms-lote") == 0) msLote = std::atoi(argv[++i]);
     }
     QTemporaryDir tmp;
     if (pastaArquivos.isEmpty()) {
@@ -280,6 +282,7 @@ int main(int argc, char** argv) {
     TDMSincronizar dm;
     dm.FsDiretorioDown = down;
     if (lote > 0) dm.FiLinhasPorTransacao = lote;
+    if (msLote >= 0) dm.FiMsPorTransacao = msLote;
     struct Arquivo {
         const char* nome;
         bool (TDMSincronizar::*importar)();

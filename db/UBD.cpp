@@ -608,14 +608,11 @@ void ComandoPreparado::vincularReal(int i, double d) {
     if (sqlite3_bind_double(st_, i, d) != SQLITE_OK) throw ErroBanco(erroSqlite(sqlite3_db_handle(st_)));
 }
 
-void ComandoPreparado::vincularTexto(int i, QStringView t) {
-    if (i < 1 || i > sqlite3_bind_parameter_count(st_)) throw ErroBanco(QStringLiteral("Parâmetro inexistente no comando"));
-    if (textos_.size() < static_cast<size_t>(i)) textos_.resize(static_cast<size_t>(sqlite3_bind_parameter_count(st_)));
-    QByteArray& b = textos_[static_cast<size_t>(i - 1)];
-    // Most texts are ASCII: copied byte for byte; any other goes through Qt's encoder.
+void acrescentarUtf8(std::string& destino, QStringView t) {
+    const size_t inicio = destino.size();
     const qsizetype n = t.size();
-    b.resize(n * 3 + 1);
-    char* p = b.data();
+    destino.resize(inicio + static_cast<size_t>(n) * 3);
+    char* p = destino.data() + inicio;
     const char16_t* u = t.utf16();
     qsizetype k = 0;
     while (k < n && u[k] < 0x80) {
@@ -627,8 +624,23 @@ void ComandoPreparado::vincularTexto(int i, QStringView t) {
         QStringEncoder utf8(QStringEncoder::Utf8);
         tam = utf8.appendToBuffer(p + k, t.mid(k)) - p;
     }
+    destino.resize(inicio + static_cast<size_t>(tam));
+}
+
+void ComandoPreparado::vincularTexto(int i, QStringView t) {
+    if (i < 1 || i > sqlite3_bind_parameter_count(st_)) throw ErroBanco(QStringLiteral("Parâmetro inexistente no comando"));
+    if (textos_.size() < static_cast<size_t>(i)) textos_.resize(static_cast<size_t>(sqlite3_bind_parameter_count(st_)));
+    std::string& b = textos_[static_cast<size_t>(i - 1)];
+    b.clear();
+    acrescentarUtf8(b, t);
     // A null view still binds the empty text, never NULL.
-    if (sqlite3_bind_text(st_, i, tam ? p : "", static_cast<int>(tam), SQLITE_STATIC) != SQLITE_OK)
+    vincularUtf8(i, b);
+}
+
+void ComandoPreparado::vincularUtf8(int i, std::string_view bytes) {
+    // A null pointer would bind NULL: the empty text is bound as such.
+    if (sqlite3_bind_text(st_, i, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC) !=
+        SQLITE_OK)
         throw ErroBanco(erroSqlite(sqlite3_db_handle(st_)));
 }
 

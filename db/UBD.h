@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -149,6 +150,10 @@ void executarPreparado(const QString& sql, const QVariantList& valores = {});
 // import's inserts and updates, hundreds of thousands of times), on the
 // calling thread's connection, without looking it up by its text each time;
 // finalized with the object, which must go before the connection does.
+// Appends the UTF-8 bytes of `t` to `destino` (most texts are ASCII: copied
+// byte for byte; any other goes through Qt's encoder).
+void acrescentarUtf8(std::string& destino, QStringView t);
+
 class ComandoPreparado {
 public:
     explicit ComandoPreparado(const QString& sql);
@@ -165,6 +170,9 @@ public:
     void vincularInteiro(int i, qint64 n);
     void vincularReal(int i, double d);
     void vincularTexto(int i, QStringView t);
+    // A text already in UTF-8, bound in place: the bytes must stay as they
+    // are until the statement has run.
+    void vincularUtf8(int i, std::string_view bytes);
     void vincular(int i, const gravacao::Gravavel& g);
     void vincular(int i, const QVariant& v);
     int parametros() const;
@@ -182,7 +190,7 @@ public:
 private:
     void terminarPasso(int r);
     sqlite3_stmt* st_ = nullptr;
-    std::vector<QByteArray> textos_;  // UTF-8 of the bound texts, by parameter
+    std::vector<std::string> textos_;  // UTF-8 of the bound texts, by parameter
 };
 
 // ---- Transactions ---------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 
 namespace kivaro {
 
@@ -43,12 +44,19 @@ void vincularComRegras(ComandoPreparado& cmd, int i, const QVariant& v, TDataTyp
     }
 }
 
-QString textoInsercao(const QString& sTabela, const QStringList& campos, bool substituir = false) {
+QString textoInsercao(const QString& sTabela, const QStringList& campos, bool substituir = false, int linhas = 1) {
     QString sql = (substituir ? QStringLiteral(" INSERT OR REPLACE INTO ") : QStringLiteral(" INSERT INTO ")) + sTabela +
-                  QStringLiteral(" ( ") + campos.join(QStringLiteral(" , ")) + QStringLiteral(" ) VALUES ( ");
-    for (qsizetype i = 0; i < campos.size(); ++i) sql += i == 0 ? u"?" : u" , ?";
-    return sql + QStringLiteral(" ) ");
+                  QStringLiteral(" ( ") + campos.join(QStringLiteral(" , ")) + QStringLiteral(" ) VALUES ");
+    for (int r = 0; r < linhas; ++r) {
+        sql += r == 0 ? u"( " : u" , ( ";
+        for (qsizetype i = 0; i < campos.size(); ++i) sql += i == 0 ? u"?" : u" , ?";
+        sql += u" )";
+    }
+    return sql + u' ';
 }
+
+// The most parameters a statement takes in every SQLite build.
+constexpr int kParametrosPorComando = 999;
 
 QString textoAtualizacao(const QString& sTabela, const QStringList& campos, const QStringList& chaves) {
     QString sql = QStringLiteral(" UPDATE ") + sTabela + QStringLiteral(" SET ");
@@ -80,21 +88,86 @@ void EscritaImportacao::protegido(F f) {
 void EscritaImportacao::texto(int i, QStringView v) {
     protegido([&] {
         gravacao::deTexto(v, tipos_[static_cast<size_t>(i)], nulo_, g_);
-        cmd_->vincular(i + 1, g_);
+        if (linhas_ > 1) guardar(i, g_);
+        else cmd_->vincular(i + 1, g_);
     });
 }
 
 void EscritaImportacao::valor(int i, const QVariant& v) {
-    protegido([&] { vincularComRegras(*cmd_, i + 1, v, tipos_[static_cast<size_t>(i)], nulo_, g_); });
+    const TDataType tipo = tipos_[static_cast<size_t>(i)];
+    if (linhas_ == 1) {
+        protegido([&] { vincularComRegras(*cmd_, i + 1, v, tipo, nulo_, g_); });
+        return;
+    }
+    if (v.typeId() == QMetaType::QString) {
+        texto(i, *static_cast<const QString*>(v.constData()));
+        return;
+    }
+    protegido([&] {
+        const QVariant w = gravacao::valor(v, tipo, nulo_);
+        gravacao::Gravavel g;
+        if (w.isNull()) {
+            g.forma = gravacao::Gravavel::Nulo;
+        } else if (w.typeId() == QMetaType::QString) {
+            g.forma = gravacao::Gravavel::Texto;
+            g.proprio = w.toString();
+            g.texto = g.proprio;
+        } else if (w.typeId() == QMetaType::Double || w.typeId() == QMetaType::Float) {
+            g.forma = gravacao::Gravavel::Real;
+            g.real = w.toDouble();
+        } else {
+            bool ok = false;
+            g.forma = gravacao::Gravavel::Inteiro;
+            g.inteiro = w.toLongLong(&ok);
+            if (!ok) throw ErroBanco(QStringLiteral("Valor sem forma gravável: ") + w.toString());
+        }
+        guardar(i, g);
+    });
 }
 
 void EscritaImportacao::inteiro(int i, qint64 v) {
     // An integer is stored as itself by every kind but text, which stores its digits.
     const TDataType tipo = tipos_[static_cast<size_t>(i)];
+    if (tipo != tpNumeric) {
+        valor(i, QVariant(static_cast<qlonglong>(v)));
+        return;
+    }
     protegido([&] {
-        if (tipo == tpNumeric) cmd_->vincularInteiro(i + 1, v);
-        else vincularComRegras(*cmd_, i + 1, QVariant(static_cast<qlonglong>(v)), tipo, nulo_, g_);
+        if (linhas_ == 1) {
+            cmd_->vincularInteiro(i + 1, v);
+            return;
+        }
+        gravacao::Gravavel g;
+        g.forma = gravacao::Gravavel::Inteiro;
+        g.inteiro = v;
+        guardar(i, g);
     });
+}
+
+void EscritaImportacao::guardar(int i, const gravacao::Gravavel& g) {
+    Guardado& d = guardados_[static_cast<size_t>(linha_) * tipos_.size() + static_cast<size_t>(i)];
+    d.forma = g.forma;
+    d.inteiro = g.inteiro;
+    d.real = g.real;
+    if (g.forma == gravacao::Gravavel::Texto) {
+        d.inicio = bytes_.size();
+        acrescentarUtf8(bytes_, g.texto);
+        d.tamanho = bytes_.size() - d.inicio;
+    }
+}
+
+void EscritaImportacao::vincularGuardados(ComandoPreparado& cmd, int linha, int parametro) {
+    const size_t colunas = tipos_.size();
+    for (size_t c = 0; c < colunas; ++c) {
+        const Guardado& d = guardados_[static_cast<size_t>(linha) * colunas + c];
+        const int p = parametro + static_cast<int>(c);
+        switch (d.forma) {
+        case gravacao::Gravavel::Nulo: cmd.vincularNulo(p); break;
+        case gravacao::Gravavel::Inteiro: cmd.vincularInteiro(p, d.inteiro); break;
+        case gravacao::Gravavel::Real: cmd.vincularReal(p, d.real); break;
+        case gravacao::Gravavel::Texto: cmd.vincularUtf8(p, std::string_view(bytes_).substr(d.inicio, d.tamanho)); break;
+        }
+    }
 }
 
 void EscritaImportacao::chave(int j, const QVariant& v) {
@@ -105,8 +178,53 @@ void EscritaImportacao::chaveTexto(int j, QStringView v) {
     protegido([&] { cmd_->vincularTexto(static_cast<int>(tipos_.size()) + j + 1, v); });
 }
 
+void EscritaImportacao::limparLinha(int linha) {
+    const auto l = guardados_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(linha) * tipos_.size());
+    std::fill(l, l + static_cast<std::ptrdiff_t>(tipos_.size()), Guardado{});
+}
+
+namespace {
+// The rows held start again when a statement of them has run, or failed (an
+// error ends the import, but leaves nothing half-held behind).
+struct Recomeco {
+    std::function<void()> f;
+    ~Recomeco() { f(); }
+};
+} // namespace
+
 void EscritaImportacao::executar() {
-    protegido([&] { cmd_->executar(); });
+    if (linhas_ == 1) {
+        protegido([&] { cmd_->executar(); });
+        return;
+    }
+    // A column the next row leaves unset is NULL, as in a statement of its own.
+    if (++linha_ < linhas_) {
+        limparLinha(linha_);
+        return;
+    }
+    const Recomeco recomeco{[this] { recomecar(); }};
+    const int colunas = static_cast<int>(tipos_.size());
+    protegido([&] {
+        for (int r = 0; r < linhas_; ++r) vincularGuardados(*cmd_, r, r * colunas + 1);
+        cmd_->executar();
+    });
+}
+
+void EscritaImportacao::descarregar() {
+    if (linhas_ == 1 || linha_ == 0) return;
+    const Recomeco recomeco{[this] { recomecar(); }};
+    protegido([&] {
+        for (int r = 0; r < linha_; ++r) {
+            vincularGuardados(*umaLinha_, r, 1);
+            umaLinha_->executar();
+        }
+    });
+}
+
+void EscritaImportacao::recomecar() {
+    linha_ = 0;
+    bytes_.clear();
+    limparLinha(0);
 }
 
 std::unique_ptr<EscritaImportacao>& ComandosImportacao::escrita(int n) {
@@ -115,14 +233,26 @@ std::unique_ptr<EscritaImportacao>& ComandosImportacao::escrita(int n) {
 }
 
 EscritaImportacao& ComandosImportacao::insercao(int n, const QString& sTabela, const QStringList& campos,
-                                                const TiposCampos& tipos, bool substituir) {
+                                                const TiposCampos& tipos, bool substituir, int linhasPorComando) {
     auto& e = escrita(n);
     if (!e) {
         e = std::make_unique<EscritaImportacao>();
-        e->cmd_ = std::make_unique<ComandoPreparado>(textoInsercao(sTabela, campos, substituir));
         e->tipos_ = tipos;
+        const int linhas =
+            std::clamp(linhasPorComando, 1, kParametrosPorComando / std::max<int>(1, static_cast<int>(campos.size())));
+        e->cmd_ = std::make_unique<ComandoPreparado>(textoInsercao(sTabela, campos, substituir, linhas));
+        if (linhas > 1) {
+            e->linhas_ = linhas;
+            e->umaLinha_ = std::make_unique<ComandoPreparado>(textoInsercao(sTabela, campos, substituir));
+            e->guardados_.resize(static_cast<size_t>(linhas) * tipos.size());
+            emLotes_.push_back(e.get());
+        }
     }
     return *e;
+}
+
+void ComandosImportacao::descarregar() {
+    for (EscritaImportacao* e : emLotes_) e->descarregar();
 }
 
 EscritaImportacao& ComandosImportacao::atualizacao(int n, const QString& sTabela, const QStringList& campos,
@@ -161,6 +291,7 @@ ComandoPreparado& ComandosImportacao::comando(bool bAtualizar, const QString& sT
 
 void ComandosImportacao::inserir(const QString& sTabela, const QStringList& campos, const QVariantList& valores,
                                  const TiposCampos& tipos) {
+    descarregar();
     try {
         if (campos.size() != valores.size() || campos.size() != static_cast<qsizetype>(tipos.size()))
             throw ErroBanco(QStringLiteral("Listas de campos, valores e tipos de tamanhos diferentes"));
@@ -178,6 +309,7 @@ void ComandosImportacao::inserir(const QString& sTabela, const QStringList& camp
 void ComandosImportacao::atualizar(const QString& sTabela, const QStringList& campos, const QVariantList& valores,
                                    const TiposCampos& tipos, const QStringList& chaves,
                                    const QVariantList& valoresChave) {
+    descarregar();
     try {
         if (campos.size() != valores.size() || campos.size() != static_cast<qsizetype>(tipos.size()) ||
             chaves.size() != valoresChave.size())
@@ -196,6 +328,7 @@ void ComandosImportacao::atualizar(const QString& sTabela, const QStringList& ca
 }
 
 void ComandosImportacao::excluir(const QString& sTabela, const QString& sCondicao, const QVariantList& valores) {
+    descarregar();
     try {
         QString& sql = sql_;
         sql.resize(0);
@@ -203,7 +336,7 @@ void ComandosImportacao::excluir(const QString& sTabela, const QString& sCondica
         sql += sTabela;
         sql += u" WHERE       ";
         sql += sCondicao;
-        executar(sql, valores);
+        executarPreparado(sql, valores);
     } catch (const std::exception&) {
         MensagemErro(QStringLiteral("Erro ao deletar"));
         throw;
@@ -211,20 +344,24 @@ void ComandosImportacao::excluir(const QString& sTabela, const QString& sCondica
 }
 
 QVariant ComandosImportacao::valor(const QString& sSql, const QVariantList& valores) {
+    descarregar();
     return valorUnico(sSql, valores);
 }
 
 void ComandosImportacao::executar(const QString& sSql, const QVariantList& valores) {
+    descarregar();
     executarPreparado(sSql, valores);
 }
 
 void ComandosImportacao::marco() {
-    if (!td_ || ++feitas_ < lote_) return;
+    if (!td_ || ++feitas_ < lote_ || (msLote_ > 0 && !inicioLote_.hasExpired(msLote_))) return;
     feitas_ = 0;
+    descarregar();
     if (!CommitTransacao(*td_)) throw ErroBanco(QStringLiteral("Falha ao confirmar a transação"));
     if (depois_) depois_();
     cederEscrita();
     IniciaTransacao(*td_, 1);
+    inicioLote_.start();
 }
 
 int ComandosImportacao::autoIncrement(const QString& sGerador) {

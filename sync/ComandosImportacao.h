@@ -4,6 +4,7 @@
 #include "db/Gravacao.h"
 #include "db/UBD.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kivaro {
@@ -29,6 +31,13 @@ class ComandosImportacao;
 // statement by the storing rules of each column's kind (no QVariant, no
 // look-up of the statement). Errors show the import's boxes, as inserir and
 // atualizar do, and are raised.
+//
+// An insert may write its rows several to a statement ("INSERT … VALUES
+// (…), (…), …"): SQLite then opens the table and its indexes once for all
+// of them, which halves the cost of a short row. The rows are written in
+// the order given, as the same number of single inserts would write them;
+// until a statement's worth of them is there, they are held (see
+// ComandosImportacao::descarregar).
 class EscritaImportacao {
 public:
     // Column `i` (from 0) of the columns given at its creation.
@@ -38,6 +47,7 @@ public:
     // Key column `j` (from 0) of an update, bound as it is.
     void chave(int j, const QVariant& v);
     void chaveTexto(int j, QStringView v);
+    // The row is complete: written now, or held with the others.
     void executar();
 
 private:
@@ -45,11 +55,32 @@ private:
     // Runs `f`; an error shows the import's box and is raised again.
     template <class F>
     void protegido(F f);
+    // Column `i` of the row being given, as the rules made it.
+    void guardar(int i, const gravacao::Gravavel& g);
+    // Writes the rows held, one single insert each.
+    void descarregar();
+    void limparLinha(int linha);
+    void recomecar();
     std::unique_ptr<ComandoPreparado> cmd_;
     TiposCampos tipos_;
     gravacao::Nulo nulo_ = gravacao::Nulo::SoMaiusculo;
     bool atualizar_ = false;
     gravacao::Gravavel g_;
+    // Several rows to a statement (linhas_ > 1): the values of the rows held,
+    // row after row, their texts' UTF-8 in bytes_; cmd_ takes linhas_ rows,
+    // umaLinha_ one.
+    struct Guardado {
+        gravacao::Gravavel::Forma forma = gravacao::Gravavel::Nulo;
+        qint64 inteiro = 0;
+        double real = 0;
+        size_t inicio = 0, tamanho = 0;
+    };
+    int linhas_ = 1;
+    int linha_ = 0;
+    std::vector<Guardado> guardados_;
+    std::string bytes_;
+    std::unique_ptr<ComandoPreparado> umaLinha_;
+    void vincularGuardados(ComandoPreparado& cmd, int linha, int parametro);
 };
 
 class ComandosImportacao {
@@ -81,21 +112,33 @@ public:
     void gravarGeradores();
 
     // Working tables only: from here on, marco() commits the transaction
-    // `td` and starts the next one every `iLinhas` calls (`depois` runs in
-    // between, with no write lock held).
-    void confirmarEmLotes(TTransactionDesc* td, int iLinhas, std::function<void()> depois) {
+    // `td` and starts the next one once it holds at least `iLinhas` calls and
+    // has lasted at least `iMs` milliseconds (`depois` runs in between, with
+    // no write lock held). Each commit writes the pages the transaction
+    // touched and may checkpoint the log, so a few short ones a second keep
+    // both the lock's holds and the writing cheap.
+    void confirmarEmLotes(TTransactionDesc* td, int iLinhas, int iMs, std::function<void()> depois) {
         td_ = td;
         lote_ = iLinhas;
+        msLote_ = iMs;
         depois_ = std::move(depois);
+        inicioLote_.start();
     }
     void marco();
 
     // The statement kept under the caller's number `n` (small numbers of the
     // caller's own), prepared at its first use in this file with the columns
     // given then; a later call with the same number gives it back as it is.
-    // With `substituir`, a row of the same unique key is replaced (INSERT OR REPLACE).
+    // With `substituir`, a row of the same unique key is replaced (INSERT OR
+    // REPLACE). With `linhasPorComando` > 1, rows are written that many to a
+    // statement: the rows held meanwhile are written by descarregar(), which
+    // every other statement of this object runs first, as does marco(); a
+    // statement of the caller's own (consulta) that reads or changes the
+    // table must be preceded by it.
     EscritaImportacao& insercao(int n, const QString& sTabela, const QStringList& campos, const TiposCampos& tipos,
-                                bool substituir = false);
+                                bool substituir = false, int linhasPorComando = 1);
+    // Writes the rows held by the inserts of several rows to a statement.
+    void descarregar();
     EscritaImportacao& atualizacao(int n, const QString& sTabela, const QStringList& campos, const TiposCampos& tipos,
                                    const QStringList& chaves);
     // A look-up or other statement kept the same way, bound by the caller.
@@ -121,6 +164,7 @@ private:
     };
     std::vector<Comando> comandos_;
     std::vector<std::unique_ptr<EscritaImportacao>> escritas_;
+    std::vector<EscritaImportacao*> emLotes_;  // those that may hold rows
     std::unique_ptr<EscritaImportacao>& escrita(int n);  // the slot of number n
     std::vector<std::unique_ptr<ComandoPreparado>> consultas_;
     gravacao::Gravavel g_;
@@ -130,7 +174,9 @@ private:
     QHash<QString, int> geradores_;
     TTransactionDesc* td_ = nullptr;
     int lote_ = 0;
+    int msLote_ = 0;
     int feitas_ = 0;
+    QElapsedTimer inicioLote_;
     std::function<void()> depois_;
 };
 

@@ -112,16 +112,8 @@ bool mesmoTexto(QStringView a, QStringView b) {
 }
 // A text as UTF-8 bytes, as a statement is given it, written into `buf`.
 std::string_view utf8(QStringView s, std::string& buf) {
-    buf.resize(static_cast<size_t>(s.size()));
-    const char16_t* u = s.utf16();
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (u[i] >= 0x80) {
-            const QByteArray b = s.toUtf8();
-            buf.assign(b.constData(), static_cast<size_t>(b.size()));
-            break;
-        }
-        buf[static_cast<size_t>(i)] = static_cast<char>(u[i]);
-    }
+    buf.clear();
+    acrescentarUtf8(buf, s);
     return buf;
 }
 // A product's codes in a catalogue table (its colours or its sizes) as the
@@ -217,6 +209,10 @@ void gravar(EscritaImportacao& e, std::initializer_list<QVariant> valores, std::
     for (const QVariant& v : chaves) e.chave(j++, v);
     e.executar();
 }
+
+// Price items written to one statement (the rest of a file's items, and
+// those before an item's delete or a commit, one by one).
+constexpr int kPrecosPorComando = 128;
 
 // The statements a file keeps by number (ComandosImportacao::insercao, consulta).
 enum Comando : int {
@@ -357,7 +353,7 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
             IniciaTransacao(td, 1);
             cmd = std::make_unique<ComandosImportacao>();
             cmd_ = cmd.get();
-            if (!tabelasTrabalho.isEmpty()) cmd->confirmarEmLotes(&td, FiLinhasPorTransacao, aoConfirmarLote);
+            if (!tabelasTrabalho.isEmpty()) cmd->confirmarEmLotes(&td, FiLinhasPorTransacao, FiMsPorTransacao, aoConfirmarLote);
             bool achou = false;
             while (leitor->proximoFilho()) {
                 if (!achou) {
@@ -398,6 +394,7 @@ bool TDMSincronizar::importar(const QString& sArquivo, const QString& sElemento,
         if (hash.isEmpty()) hash = leitor->hash();
         leitor.reset();
         if (hash.isEmpty()) hash = HashArquivo(caminho);  // a reading told not to hash
+        cmd->descarregar();
         cmd->gravarGeradores();
         cmd_ = nullptr;
         cmd.reset();  // its statements name the working tables
@@ -1264,6 +1261,7 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     // key can only be one this table wrote earlier in this file, which a later
     // item replaces (the insert replaces it) or, when not valid, removes.
     if (!valido) {
+        c.descarregar();
         gravacao::Gravavel vProduto, vSeq;
         gravacao::deTexto(produto, tpNumeric, gravacao::Nulo::SoMaiusculo, vProduto);
         gravacao::deTexto(seq, tpNumeric, gravacao::Nulo::SoMaiusculo, vSeq);
@@ -1286,7 +1284,8 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     static const TiposCampos tipos{tpString, tpNumeric, tpNumeric, tpString, tpString, tpNumeric};
     // The key is the table's only unique one and no column has a default, so
     // replacing is exactly deleting the earlier row of the key and inserting.
-    EscritaImportacao& ins = c.insercao(kPrecoInserir, sPrecos_, campos, tipos, true);
+    // A file holds up to a million of them: written many to a statement.
+    EscritaImportacao& ins = c.insercao(kPrecoInserir, sPrecos_, campos, tipos, true, kPrecosPorComando);
     ins.texto(0, sCodTabela);
     ins.texto(1, produto);
     numero(ins, 2, campo[kPreco]);

@@ -176,8 +176,10 @@ public:
     bool FbUsaTam = false;
     bool fbNumTalaoPed = false;
 
-    // Rows written per transaction on working tables.
+    // Rows written per transaction on working tables: at least this many,
+    // and for at least this long (a user's save waits at most about that).
     int FiLinhasPorTransacao = 5000;
+    int FiMsPorTransacao = 200;
     // Told (on the importing thread) after each of those transactions is
     // committed, with no write lock held.
     std::function<void()> aoConfirmarLote;

@@ -426,6 +426,7 @@ TEST_F(Importacao, PrecosImportadosDeNovoFicamIguais) {
     QStringList primeira, primeirasTabelas;
     for (int lote : {1000, 2, 1}) {
         dm->FiLinhasPorTransacao = lote;
+        dm->FiMsPorTransacao = 0;
         xml("CAD0028.XML", arquivo);
         ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
         if (primeira.isEmpty()) {
@@ -469,6 +470,7 @@ TEST_F(Importacao, PrecosEmLotesCurtosAparecemDeUmaVez) {
               SQLITE_OK);
     sqlite3_busy_timeout(outro, 0);
     dm->FiLinhasPorTransacao = 3;
+    dm->FiMsPorTransacao = 0;
     int lotes = 0, gravadas = 0;
     dm->aoConfirmarLote = [&] {
         ++lotes;
@@ -503,6 +505,132 @@ TEST_F(Importacao, PrecosEmLotesCurtosAparecemDeUmaVez) {
     ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
     EXPECT_EQ(um("SELECT COUNT(*) FROM CAD0088"), "5");
     sqlite3_close(outro);
+}
+
+// A large price file, its items written many to a statement, stores exactly
+// what one insert per item in file order stores: a key repeated (in the same
+// statement or across) keeps its last item, an item of a colour or size not
+// the product's removes what the key held so far, a table sent twice starts
+// over, an unknown product is skipped. Checked against that model, in one
+// transaction and in many short ones.
+TEST_F(Importacao, MuitosPrecosGravadosComoItemAItem) {
+    xml("CAD0030.XML", produto("100", kGrade) + produto("101", ""));
+    ASSERT_TRUE(dm->XMLDOWNProdutos()) << dm->FsMsgErro.toStdString();
+    // Key (its sequence zero-padded, so that the map sorts as the query) → the row.
+    std::map<QString, QString> esperado;
+    QString arquivo;
+    int n = 0;
+    for (const char* tabela : {"T1", "T1", "T2"}) {
+        for (auto it = esperado.begin(); it != esperado.end();)
+            it = it->first.startsWith(QLatin1String(tabela) + u'|') ? esperado.erase(it) : std::next(it);
+        QString itens;
+        for (int i = 0; i < 700; ++i, ++n) {
+            const bool de100 = n % 3 != 0;
+            const QString produto = n % 211 == 5 ? QStringLiteral("555") : de100 ? QStringLiteral("100") : QStringLiteral("101");
+            const int seq = n % 97;
+            QString cor = de100 && n % 2 ? QStringLiteral("01") : QString();
+            const QString tamanho = de100 && n % 5 == 0 ? QStringLiteral("G") : QString();
+            if (n % 301 == 0) cor = QStringLiteral("99");  // not the product's
+            const QString preco = n % 11 == 0 ? QStringLiteral("%1").arg(n) : QStringLiteral("%1,25").arg(n);
+            itens += QStringLiteral("<item><codproduto>%1</codproduto><codcor>%2</codcor><codtamanho>%3</codtamanho>"
+                                    "<preco>%4</preco><codseq>%5</codseq></item>")
+                         .arg(produto, cor, tamanho, preco)
+                         .arg(seq);
+            if (produto == u"555") continue;
+            const QString chave = QStringLiteral("%1|%2|%3").arg(QLatin1String(tabela), produto).arg(seq, 3, 10, QChar('0'));
+            if (n % 301 == 0) {
+                esperado.erase(chave);
+                continue;
+            }
+            esperado[chave] = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                                  .arg(QLatin1String(tabela), produto)
+                                  .arg(seq)
+                                  .arg(n % 11 == 0 ? QString::number(n) : QString::number(n) + QStringLiteral(".25"),
+                                       n % 11 == 0 ? QStringLiteral("integer") : QStringLiteral("real"),
+                                       cor.isEmpty() ? QStringLiteral("~") : cor,
+                                       tamanho.isEmpty() ? QStringLiteral("~") : tamanho);
+        }
+        arquivo += QStringLiteral("<mestre><codigo>%1</codigo><nome>Tabela %1</nome><fator>1</fator><ativo>S</ativo>"
+                                  "<itens>%2</itens></mestre>")
+                       .arg(QLatin1String(tabela), itens);
+    }
+    QStringList modelo;
+    for (const auto& [chave, linha] : esperado) modelo << linha;
+    ASSERT_GT(modelo.size(), 150);
+    const QString precos = QStringLiteral(
+        "SELECT CODTABPRECO, CODPRODUTO, CODSEQ, PRECO, typeof(PRECO), CODCOR, CODTAMANHO FROM CAD0088 "
+        "ORDER BY CODTABPRECO, CODPRODUTO, CODSEQ");
+    for (int lote : {5000, 50}) {
+        dm->FiLinhasPorTransacao = lote;
+        dm->FiMsPorTransacao = 0;
+        xml("CAD0028.XML", arquivo);
+        ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+        EXPECT_EQ(linhas(precos), modelo) << "transactions of " << lote << " rows";
+    }
+}
+
+// An item the table refuses (no sequence) fails the file with the table's
+// own message and one box, wherever it falls: among many written to one
+// statement or among the last few; the prices stay as they were.
+TEST_F(Importacao, PrecoRecusadoPelaTabelaFalhaOArquivo) {
+    xml("CAD0030.XML", produto("100", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos());
+    executarSQL("INSERT INTO CAD0028 (CODIGO, NOME, ATIVO) VALUES ('T1', 'Velha', 'S')");
+    executarSQL("INSERT INTO CAD0088 (CODTABPRECO, CODPRODUTO, CODSEQ, PRECO) VALUES ('T1', 100, 1, 9)");
+    struct Caso {
+        int itens, semSequencia;
+    };
+    for (const Caso c : {Caso{600, 300}, Caso{600, 598}, Caso{3, 2}}) {
+        QString itens;
+        for (int i = 1; i <= c.itens; ++i)
+            itens += QStringLiteral("<item><codproduto>100</codproduto><preco>%1</preco><codseq>%2</codseq></item>")
+                         .arg(i)
+                         .arg(i == c.semSequencia ? QString() : QString::number(i));
+        xml("CAD0028.XML", "<mestre><codigo>T1</codigo><nome>Nova</nome><fator>1</fator><ativo>S</ativo><itens>" + itens +
+                               "</itens></mestre>");
+        banco.dialogos().limpar();
+        dm->FsMsgErro.clear();
+        EXPECT_FALSE(dm->XMLDOWNTabPreco()) << c.semSequencia;
+        EXPECT_EQ(dm->FsMsgErro, " CAD0028.XML: NOT NULL constraint failed: CAD0088_NOVO.CODSEQ") << c.semSequencia;
+        EXPECT_EQ(banco.dialogos().textos(), QStringList{"Erro:  NOT NULL constraint failed: CAD0088_NOVO.CODSEQ"})
+            << c.semSequencia;
+        EXPECT_EQ(linhas("SELECT CODTABPRECO, CODSEQ, PRECO FROM CAD0088"), QStringList{"T1|1|9"});
+        EXPECT_EQ(linhas("SELECT CODIGO, NOME FROM CAD0028"), QStringList{"T1|Velha"});
+        EXPECT_EQ(um("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%\\_NOVO' ESCAPE '\\'"), "0");
+    }
+}
+
+// A batch of the working tables is committed once it has both its rows and
+// its time: a file written faster than the time takes one transaction, and
+// a batch waits for its rows however long it took.
+TEST_F(Importacao, LoteConfirmadoComSuasLinhasESeuTempo) {
+    xml("CAD0030.XML", produto("100", kGrade));
+    ASSERT_TRUE(dm->XMLDOWNProdutos());
+    QString itens;
+    for (int i = 1; i <= 20; ++i)
+        itens += QStringLiteral("<item><codproduto>100</codproduto><preco>%1</preco><codseq>%1</codseq></item>").arg(i);
+    const QString arquivo =
+        "<mestre><codigo>T1</codigo><nome>Nova</nome><fator>1</fator><ativo>S</ativo><itens>" + itens + "</itens></mestre>";
+    struct Caso {
+        int linhas, ms;
+        int lotesMin, lotesMax;
+    };
+    const Caso casos[] = {
+        {1, 3600 * 1000, 0, 0},  // rows at once, time never
+        {25, 0, 0, 0},           // time at once, rows never
+        {5, 0, 4, 4},            // both at once: every fifth item
+    };
+    for (const Caso& c : casos) {
+        dm->FiLinhasPorTransacao = c.linhas;
+        dm->FiMsPorTransacao = c.ms;
+        int lotes = 0;
+        dm->aoConfirmarLote = [&] { ++lotes; };
+        xml("CAD0028.XML", arquivo);
+        ASSERT_TRUE(dm->XMLDOWNTabPreco()) << dm->FsMsgErro.toStdString();
+        EXPECT_GE(lotes, c.lotesMin) << c.linhas << " rows, " << c.ms << " ms";
+        EXPECT_LE(lotes, c.lotesMax) << c.linhas << " rows, " << c.ms << " ms";
+        EXPECT_EQ(um("SELECT COUNT(*) || '|' || SUM(PRECO) FROM CAD0088"), "20|210");
+    }
 }
 
 // An item's fields are read as the first child of each name, wherever it is
@@ -1094,6 +1222,7 @@ TEST_F(Importacao, ArquivoDePrecosCortadoDescartaOsLotes) {
         s += "<item><codproduto>100</codproduto><preco>" + QByteArray::number(i) + "</preco><codseq>" +
              QByteArray::number(i) + "</codseq></item>";
     dm->FiLinhasPorTransacao = 50;
+    dm->FiMsPorTransacao = 0;
     dm->leituraArquivos = {64, 1, true};
     int lotes = 0;
     dm->aoConfirmarLote = [&] { ++lotes; };
