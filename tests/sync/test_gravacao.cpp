@@ -128,6 +128,31 @@ TEST_P(RegrasDeGravacao, EscritaMantidaDaImportacaoGuardaIgual) {
     EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(' ').toStdString();
 }
 
+// Rows written several to a statement keep the same rules: those of full
+// statements and those held until descarregar alike, and a column a row
+// leaves unset is NULL whatever the row before it held there.
+TEST_P(RegrasDeGravacao, EscritaDeVariasLinhasGuardaIgual) {
+    const Caso& c = GetParam();
+    const QString noInsert = esperado(c.literal);
+    ComandosImportacao importacao;
+    for (int id = 10; id <= 16; ++id) {
+        EscritaImportacao& ins = importacao.insercao(0, QStringLiteral("GRAVA"), {"ID", "V"}, {tpNumeric, c.tipo}, false, 3);
+        ins.inteiro(0, id);
+        if (id == 14) {  // V left unset
+        } else if (c.entrada.typeId() == QMetaType::QString) {
+            ins.texto(1, c.entrada.toString());
+        } else {
+            ins.valor(1, c.entrada);
+        }
+        ins.executar();
+    }
+    EXPECT_EQ(valorUnico(QStringLiteral("SELECT COUNT(*) FROM GRAVA")).toInt(), 6) << "two statements of three rows written, one held";
+    importacao.descarregar();
+    for (int id = 10; id <= 16; ++id)
+        EXPECT_EQ(guardado(id), id == 14 ? QStringLiteral("null:~") : noInsert) << "row " << id;
+    EXPECT_TRUE(banco.dialogos().textos().isEmpty()) << banco.dialogos().textos().join(' ').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Casos, RegrasDeGravacao, ::testing::ValuesIn(kCasos),
                          [](const auto& info) { return std::string(info.param.nome); });
 
