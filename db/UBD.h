@@ -146,14 +146,14 @@ private:
 // Runs a statement through the prepared-statement cache; throws ErroBanco.
 void executarPreparado(const QString& sql, const QVariantList& valores = {});
 
-// A writing statement prepared once and run many times by its owner (an
-// import's inserts and updates, hundreds of thousands of times), on the
-// calling thread's connection, without looking it up by its text each time;
-// finalized with the object, which must go before the connection does.
 // Appends the UTF-8 bytes of `t` to `destino` (most texts are ASCII: copied
 // byte for byte; any other goes through Qt's encoder).
 void acrescentarUtf8(std::string& destino, QStringView t);
 
+// A writing statement prepared once and run many times by its owner (an
+// import's inserts and updates, hundreds of thousands of times), on the
+// calling thread's connection, without looking it up by its text each time;
+// finalized with the object, which must go before the connection does.
 class ComandoPreparado {
 public:
     explicit ComandoPreparado(const QString& sql);

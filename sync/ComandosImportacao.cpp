@@ -183,15 +183,6 @@ void EscritaImportacao::limparLinha(int linha) {
     std::fill(l, l + static_cast<std::ptrdiff_t>(tipos_.size()), Guardado{});
 }
 
-namespace {
-// The rows held start again when a statement of them has run, or failed (an
-// error ends the import, but leaves nothing half-held behind).
-struct Recomeco {
-    std::function<void()> f;
-    ~Recomeco() { f(); }
-};
-} // namespace
-
 void EscritaImportacao::executar() {
     if (linhas_ == 1) {
         protegido([&] { cmd_->executar(); });
@@ -202,7 +193,7 @@ void EscritaImportacao::executar() {
         limparLinha(linha_);
         return;
     }
-    const Recomeco recomeco{[this] { recomecar(); }};
+    const Recomeco recomeco{*this};
     const int colunas = static_cast<int>(tipos_.size());
     protegido([&] {
         for (int r = 0; r < linhas_; ++r) vincularGuardados(*cmd_, r, r * colunas + 1);
@@ -212,7 +203,7 @@ void EscritaImportacao::executar() {
 
 void EscritaImportacao::descarregar() {
     if (linhas_ == 1 || linha_ == 0) return;
-    const Recomeco recomeco{[this] { recomecar(); }};
+    const Recomeco recomeco{*this};
     protegido([&] {
         for (int r = 0; r < linha_; ++r) {
             vincularGuardados(*umaLinha_, r, 1);

@@ -61,6 +61,12 @@ private:
     void descarregar();
     void limparLinha(int linha);
     void recomecar();
+    // Starts the rows held again as it goes: when a statement of them has
+    // run, or failed (an error ends the import, but leaves nothing half-held).
+    struct Recomeco {
+        EscritaImportacao& e;
+        ~Recomeco() { e.recomecar(); }
+    };
     std::unique_ptr<ComandoPreparado> cmd_;
     TiposCampos tipos_;
     gravacao::Nulo nulo_ = gravacao::Nulo::SoMaiusculo;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kivaro {
 
@@ -100,16 +101,6 @@ void numero(EscritaImportacao& e, int i, const QString& s) {
     if (!s.isEmpty() && !s.contains(QLatin1Char(','))) e.texto(i, s);
     else e.texto(i, FloatNullXML(s));
 }
-// Two texts of the same characters (a null text is the empty one). The
-// texts compared here are a few characters long: compared in place.
-bool mesmoTexto(QStringView a, QStringView b) {
-    if (a.size() != b.size()) return false;
-    const char16_t* x = a.utf16();
-    const char16_t* y = b.utf16();
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (x[i] != y[i]) return false;
-    return true;
-}
 // A text as UTF-8 bytes, as a statement is given it, written into `buf`.
 std::string_view utf8(QStringView s, std::string& buf) {
     buf.clear();
@@ -119,14 +110,18 @@ std::string_view utf8(QStringView s, std::string& buf) {
 // A product's codes in a catalogue table (its colours or its sizes) as the
 // database stores them, sorted; empty until read.
 using CodigosDoProduto = std::optional<std::vector<std::string>>;
-// Whether `codigo` is one of the product's codes: they are read by the
-// statement `consulta()` gives (bound to the product) at the first question,
-// and a code is one of them exactly when the table holds the same bytes, as
-// the column compares a bound text with its texts.
-template <class Consulta>
-bool entreOsCodigos(CodigosDoProduto& codigos, Consulta consulta, QStringView codigo, std::string& buf) {
+// Whether `codigo` is one of the product's codes: they are read at the first
+// question by the file's statement number `consulta` (`sql`, bound to
+// `produto` as it is given), and a code is one of them exactly when the table
+// holds the same bytes, as the column compares a bound text with its texts.
+template <class Produto>
+bool entreOsCodigos(CodigosDoProduto& codigos, ComandosImportacao& c, int consulta, const QString& sql,
+                    const Produto& produto, QStringView codigo, std::string& buf) {
     if (!codigos) {
-        codigos = consulta().textos();
+        ComandoPreparado& q = c.consulta(consulta, sql);
+        if constexpr (std::is_same_v<Produto, QVariant>) q.vincular(1, produto);
+        else q.vincularTexto(1, produto);
+        codigos = q.textos();
         std::sort(codigos->begin(), codigos->end());
     }
     return std::binary_search(codigos->begin(), codigos->end(), utf8(codigo, buf));
@@ -1083,16 +1078,8 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
            {QStringLiteral("N")}, {produto});
     // Whether the product has a row of that code in its colours or sizes (a
     // list has a handful), those inserted meanwhile added.
-    std::string codigoUtf8;
     auto temCodigo = [&](CodigosDoProduto& codigos, int consulta, const QString& sql, const QString& codigo) {
-        return entreOsCodigos(
-            codigos,
-            [&]() -> ComandoPreparado& {
-                ComandoPreparado& q = c.consulta(consulta, sql);
-                q.vincular(1, produto);
-                return q;
-            },
-            codigo, codigoUtf8);
+        return entreOsCodigos(codigos, c, consulta, sql, produto, codigo, codigoUtf8_);
     };
     if (auto [cores, i0] = lista(u"cores", u"cor"); i0 >= 0) {
         static const QStringList cc{QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR"), QStringLiteral("ATIVO")};
@@ -1110,7 +1097,7 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
                 w.texto(1, codcor);
                 w.texto(2, limpo(cor.valor(u"ativo")));
                 w.executar();
-                incluirCodigo(codigos, codcor, codigoUtf8);
+                incluirCodigo(codigos, codcor, codigoUtf8_);
             } else {
                 gravar(c.atualizacao(kProdutoCorAtualizar, QStringLiteral("CAD0031"), cAtivo, S1,
                                      {QStringLiteral("CODPRODUTO"), QStringLiteral("CODCOR")}),
@@ -1139,7 +1126,7 @@ QString TDMSincronizar::CadastraAtualizaProduto(const NoXML& no) {
                 w.texto(2, limpo(tam.valor(u"ativo")));
                 w.inteiro(3, ordem);
                 w.executar();
-                incluirCodigo(codigos, codtam, codigoUtf8);
+                incluirCodigo(codigos, codtam, codigoUtf8_);
             } else {
                 gravar(c.atualizacao(kProdutoTamAtualizar, QStringLiteral("CAD0007"), ctA, ttA,
                                      {QStringLiteral("CODTAMANHO"), QStringLiteral("CODPRODUTO")}),
@@ -1241,14 +1228,7 @@ void TDMSincronizar::itemTabPreco(const QString& sCodTabela, const NoXML& item) 
     // Whether `codigo` is one of the product's own (its codes read at the
     // first item that asks).
     auto proprio = [&](CodigosDoProduto& codigos, int consulta, const QString& sql, const QString& codigo) {
-        return entreOsCodigos(
-            codigos,
-            [&]() -> ComandoPreparado& {
-                ComandoPreparado& q = c.consulta(consulta, sql);
-                q.vincularTexto(1, produto);
-                return q;
-            },
-            codigo, codigoUtf8_);
+        return entreOsCodigos(codigos, c, consulta, sql, QStringView(produto), codigo, codigoUtf8_);
     };
     bool valido = true;
     if (!cor.isEmpty())

@@ -17,16 +17,9 @@
 
 namespace kivaro {
 
-namespace {
-// (Inline: a record's fields are looked up by name for every row imported.)
-inline bool mesmoNome(const QString& a, QStringView b) {
-    return a.size() == b.size() && std::memcmp(a.constData(), b.data(), static_cast<size_t>(b.size()) * sizeof(QChar)) == 0;
-}
-} // namespace
-
 const NoXML* NoXML::filho(QStringView sNome) const {
     for (const NoXML& f : filhos)
-        if (mesmoNome(f.nome, sNome)) return &f;
+        if (mesmoTexto(f.nome, sNome)) return &f;
     return nullptr;
 }
 
@@ -37,7 +30,7 @@ QString NoXML::valor(QStringView sNome) const {
 
 int NoXML::indice(QStringView sNome) const {
     for (size_t i = 0; i < filhos.size(); ++i)
-        if (mesmoNome(filhos[i].nome, sNome)) return static_cast<int>(i);
+        if (mesmoTexto(filhos[i].nome, sNome)) return static_cast<int>(i);
     return -1;
 }
 

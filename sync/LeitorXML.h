@@ -15,6 +15,18 @@
 
 namespace kivaro {
 
+// Two texts of the same characters (a null text is the empty one), compared
+// in place: the names and codes compared for every record imported are a
+// few characters long.
+inline bool mesmoTexto(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
 // One element of a download file: its name, its own text and its child
 // elements. A record is read whole into one of these; the file never is.
 struct NoXML {

@@ -254,7 +254,7 @@ private:
     std::unordered_map<QString, CatalogoPreco> catalogoPreco_;
     QString produtoPreco_;
     CatalogoPreco* catalogoAtual_ = nullptr;
-    std::string codigoUtf8_;  // an item's colour or size, as bound to a statement
+    std::string codigoUtf8_;  // a colour or size code, as bound to a statement
     QHash<qlonglong, bool> prazosExistem_;
 
     std::unique_ptr<ThAtualizarXMLDOWN> TrAtualizarXMLDOWN;
